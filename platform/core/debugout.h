@@ -1,0 +1,17 @@
+// The debugger output channel and the last-error text of this platform.
+//
+// The debugger channel is standard error. The last error is what a failed platform call left:
+// the windowing library's error text when a stand-in recorded one, otherwise errno's text.
+#pragma once
+
+#include <string>
+
+// Writes the text unchanged to standard error.
+void OutputDebugStringA(const char* text);
+
+// Records the failure text of a stand-in call (from SDL_GetError(), say), replacing the last one.
+void setLastErrorText(const std::string& text);
+
+// The text of the last error: the recorded text if any, else errno's text if errno is set, else
+// empty (the platform has no text for it).
+std::string lastErrorText();
