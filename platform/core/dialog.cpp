@@ -20,7 +20,8 @@ int showMessageDialog(const std::string& title, const std::string& text, const s
 
     int pressed = 0;
     if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-        setLastErrorText(SDL_GetError());
+        const char* reason = SDL_GetError();
+        setLastErrorText(reason && *reason ? reason : "no message box can be shown here");
         return 0;
     }
     return 1;
