@@ -1,0 +1,161 @@
+// The Win32 user-interface and kernel calls the program makes, over SDL2.
+//
+// Usage: register a window class with a window procedure, create the window from it (hidden; an
+// SDL window made for OpenGL and resizable, which the Direct3D stand-in draws into), show and
+// place it, then call PeekMessageA / TranslateMessage / DispatchMessageA once per frame.
+//
+// Messages: PeekMessageA takes at most one pending SDL event per call and turns it into a message
+// for the window it belongs to: Escape and other keys become WM_KEYDOWN / WM_KEYUP with the
+// virtual-key code, the close request (the close box, a window manager's delete request) becomes
+// WM_CLOSE, and every other event WM_NULL, which the window procedure normally hands to
+// DefWindowProcA. DefWindowProcA answers WM_CLOSE by destroying the window, and DestroyWindow
+// calls the window procedure with WM_DESTROY, so an unhandled close ends in the destruction
+// message as on the real platform. The window procedure is called directly by DispatchMessageA
+// and DestroyWindow, so a C++ exception it throws passes to their caller.
+//
+// Not here: child windows, menus, painting, WM_CHAR (TranslateMessage posts nothing), message
+// filtering by window or range (PeekMessageA takes any message of the thread).
+#pragma once
+
+#include "platform/core/wintypes.h"
+
+#include <cstdint>
+
+// [SECTION] Handles and structures
+
+struct iconResource;
+using HICON = iconResource*;
+struct cursorResource;
+using HCURSOR = cursorResource*;
+struct brushResource;
+using HBRUSH = brushResource*;
+struct menuResource;
+using HMENU = menuResource*;
+using ATOM = WORD;
+using LPSTR = char*;
+
+struct POINT {
+    LONG x;
+    LONG y;
+};
+
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+
+struct WNDCLASSEXA {
+    UINT cbSize;
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    LPCSTR lpszMenuName;
+    LPCSTR lpszClassName;
+    HICON hIconSm;
+};
+
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    std::int64_t QuadPart;
+};
+
+// [SECTION] Values
+
+constexpr UINT WM_NULL = 0x0000;
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_SIZE = 0x0005;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_QUIT = 0x0012;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+
+constexpr WPARAM VK_ESCAPE = 0x1B;
+
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
+
+constexpr UINT CS_CLASSDC = 0x0040;
+
+constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
+constexpr DWORD WS_VISIBLE = 0x10000000;
+constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
+
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOW = 5;
+
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+
+// Resource names that are numbers.
+inline LPCSTR MAKEINTRESOURCEA(int id)
+{
+    return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(static_cast<WORD>(id)));
+}
+inline const LPCSTR IDC_ARROW = MAKEINTRESOURCEA(32512);
+
+// [SECTION] Windows and messages
+
+ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
+// Creates a hidden SDL window (OpenGL, resizable) of the given outer size; a WS_VISIBLE style
+// shows it at once. Returns null when the class is unknown or no window can be made (no display);
+// the reason is left in lastErrorText().
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     void* param);
+// Calls the window procedure with WM_DESTROY, then destroys the window. When the procedure throws,
+// the exception passes and the window stays (the program is ending; its OpenGL context still lives
+// on the window).
+BOOL DestroyWindow(HWND window);
+BOOL IsWindow(HWND window);
+
+BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
+BOOL TranslateMessage(const MSG* message);
+LRESULT DispatchMessageA(const MSG* message);
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Puts a message at the end of the queue, for PeekMessageA to take.
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Places the window's outer frame: the client area is the size less the frame that the window
+// manager reports (none under a bare X server).
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+BOOL ShowWindow(HWND window, int command);
+HWND GetDesktopWindow();
+
+// [SECTION] Cursor and icons
+
+// Keeps the platform's display counter: the cursor shows while the counter is 0 or more. Returns
+// the new counter.
+int ShowCursor(BOOL show);
+// Moves the pointer to a position on the screen.
+BOOL SetCursorPos(int x, int y);
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+// Finds an icon that registerIconResource gave the program's module; null when there is none.
+HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+// Registers icon resource `id` of the program's module: w × h pixels, 32-bit ARGB, rows top down.
+// A later registration of the same id replaces the pixels.
+void registerIconResource(int id, const std::uint32_t* argb, int width, int height);
+
+// [SECTION] Kernel
+
+// A monotonic counter of nanoseconds; the frequency is 1e9 ticks per second.
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+void Sleep(DWORD milliseconds);
+// Copies the working directory with its zero byte and returns its length; when the buffer is too
+// small, returns the size needed including the zero byte and copies nothing. 0 on failure.
+DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);

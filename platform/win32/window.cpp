@@ -1,0 +1,384 @@
+// Windows, the message queue, the cursor and icon resources, over SDL2.
+#include "platform/win32/win32.h"
+
+#include "platform/core/debugout.h"
+
+#include <SDL.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct iconResource {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+};
+
+// The cursor handles are tokens: SDL's default cursor is already the arrow.
+struct cursorResource {
+    int id;
+};
+
+namespace {
+
+// [SECTION] Registries
+
+struct windowClass {
+    WNDPROC procedure = nullptr;
+    HICON icon = nullptr;
+};
+
+struct windowRecord {
+    WNDPROC procedure = nullptr;
+};
+
+std::map<std::string, windowClass>& classes()
+{
+    static std::map<std::string, windowClass> registered;
+    return registered;
+}
+
+std::map<HWND, windowRecord>& windows()
+{
+    static std::map<HWND, windowRecord> created;
+    return created;
+}
+
+std::map<int, std::unique_ptr<iconResource>>& icons()
+{
+    static std::map<int, std::unique_ptr<iconResource>> registered;
+    return registered;
+}
+
+std::deque<MSG>& postedMessages()
+{
+    static std::deque<MSG> queue;
+    return queue;
+}
+
+// GetDesktopWindow's handle: a distinct address that never reaches SDL.
+char desktopTag;
+
+const windowRecord* findWindow(HWND window)
+{
+    const auto found = windows().find(window);
+    return found == windows().end() ? nullptr : &found->second;
+}
+
+bool isIntResource(LPCSTR name)
+{
+    return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0;
+}
+
+bool startVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        return true;
+    // Ctrl-C and termination signals end the process as usual instead of becoming quit events
+    // that the program would never read.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        setLastErrorText(SDL_GetError());
+        return false;
+    }
+    // No text input: a key press gives one message, not a key and a text event.
+    SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
+    SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);
+    return true;
+}
+
+void applyIcon(SDL_Window* window, const iconResource& icon)
+{
+    // The pixels stay owned by the icon; SDL copies them into the window's icon.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(icon.argb.data()), icon.width, icon.height, 32,
+        icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
+// [SECTION] Events to messages
+
+WPARAM virtualKey(SDL_Keycode key)
+{
+    if (key >= SDLK_a && key <= SDLK_z)
+        return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return '0' + (key - SDLK_0);
+    switch (key) {
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_RETURN: return 0x0D;
+    case SDLK_SPACE: return 0x20;
+    case SDLK_BACKSPACE: return 0x08;
+    case SDLK_TAB: return 0x09;
+    case SDLK_LEFT: return 0x25;
+    case SDLK_UP: return 0x26;
+    case SDLK_RIGHT: return 0x27;
+    case SDLK_DOWN: return 0x28;
+    default: return 0;
+    }
+}
+
+HWND eventWindow(Uint32 windowId)
+{
+    return windowId ? SDL_GetWindowFromID(windowId) : nullptr;
+}
+
+MSG toMessage(const SDL_Event& event)
+{
+    MSG message{};
+    message.time = event.common.timestamp;
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        message.hwnd = eventWindow(event.key.windowID);
+        message.message = event.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP;
+        message.wParam = virtualKey(event.key.keysym.sym);
+        // Repeat count 1; bit 30: the key was already down; bits 30 and 31 set on release.
+        message.lParam = 1 | (event.key.repeat ? 1L << 30 : 0) |
+                         (event.type == SDL_KEYUP ? 3L << 30 : 0);
+        break;
+    case SDL_WINDOWEVENT:
+        message.hwnd = eventWindow(event.window.windowID);
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            message.message = WM_CLOSE;
+        } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            message.message = WM_SIZE;
+            message.lParam = (event.window.data1 & 0xFFFF) | ((event.window.data2 & 0xFFFF) << 16);
+        }
+        break;
+    case SDL_QUIT:
+        message.message = WM_QUIT;
+        break;
+    case SDL_MOUSEMOTION:
+        message.hwnd = eventWindow(event.motion.windowID);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        message.hwnd = eventWindow(event.button.windowID);
+        break;
+    default:
+        break;
+    }
+    // Events of windows that are not ours (or already destroyed) belong to no window.
+    if (message.hwnd && !findWindow(message.hwnd))
+        message.hwnd = nullptr;
+    return message;
+}
+
+} // namespace
+
+// [SECTION] Windows
+
+ATOM RegisterClassExA(const WNDCLASSEXA* windowClass)
+{
+    if (!windowClass || !windowClass->lpszClassName || isIntResource(windowClass->lpszClassName) ||
+        !windowClass->lpfnWndProc)
+        return 0;
+    auto [entry, added] = classes().try_emplace(windowClass->lpszClassName);
+    if (!added)
+        return 0; // the class exists already, as the platform answers
+    entry->second.procedure = windowClass->lpfnWndProc;
+    entry->second.icon = windowClass->hIcon;
+    return static_cast<ATOM>(0xC000 + classes().size());
+}
+
+HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND, HMENU, HINSTANCE, void*)
+{
+    if (!className || isIntResource(className))
+        return nullptr;
+    const auto found = classes().find(className);
+    if (found == classes().end()) {
+        setLastErrorText("window class not registered");
+        return nullptr;
+    }
+    if (!startVideo())
+        return nullptr;
+    const int left = x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : x;
+    const int top = y == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : y;
+    const int w = width == CW_USEDEFAULT || width < 1 ? 640 : width;
+    const int h = height == CW_USEDEFAULT || height < 1 ? 480 : height;
+    SDL_Window* window =
+        SDL_CreateWindow(windowName ? windowName : "", left, top, w, h,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (!window) {
+        setLastErrorText(SDL_GetError());
+        return nullptr;
+    }
+    windows()[window].procedure = found->second.procedure;
+    if (found->second.icon)
+        applyIcon(window, *found->second.icon);
+    if (style & WS_VISIBLE)
+        SDL_ShowWindow(window);
+    return window;
+}
+
+BOOL DestroyWindow(HWND window)
+{
+    const windowRecord* record = findWindow(window);
+    if (!record)
+        return FALSE;
+    record->procedure(window, WM_DESTROY, 0, 0);
+    windows().erase(window);
+    SDL_DestroyWindow(window);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND window)
+{
+    return findWindow(window) ? TRUE : FALSE;
+}
+
+BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT flags)
+{
+    if (!findWindow(window))
+        return FALSE;
+    if (!(flags & SWP_NOSIZE)) {
+        // The size is the outer frame's: take off what the window manager draws around the
+        // client area (SDL reports nothing before the window is shown, or without a manager).
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
+            top = left = bottom = right = 0;
+        const int w = width - left - right;
+        const int h = height - top - bottom;
+        SDL_SetWindowSize(window, w < 1 ? 1 : w, h < 1 ? 1 : h);
+    }
+    if (!(flags & SWP_NOMOVE))
+        SDL_SetWindowPosition(window, x, y);
+    return TRUE;
+}
+
+BOOL ShowWindow(HWND window, int command)
+{
+    if (!findWindow(window))
+        return FALSE;
+    const BOOL wasVisible = (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) ? TRUE : FALSE;
+    if (command == SW_HIDE) {
+        SDL_HideWindow(window);
+    } else {
+        SDL_ShowWindow(window);
+        if (command == SW_SHOWNORMAL &&
+            (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)))
+            SDL_RestoreWindow(window);
+        SDL_RaiseWindow(window);
+    }
+    return wasVisible;
+}
+
+HWND GetDesktopWindow()
+{
+    return reinterpret_cast<HWND>(&desktopTag);
+}
+
+// [SECTION] Messages
+
+BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags)
+{
+    if (!message)
+        return FALSE;
+    const bool remove = (removeFlags & PM_REMOVE) != 0;
+    auto& posted = postedMessages();
+    if (!posted.empty()) {
+        *message = posted.front();
+        if (remove)
+            posted.pop_front();
+        return TRUE;
+    }
+    if (!SDL_WasInit(SDL_INIT_EVENTS))
+        return FALSE;
+    SDL_PumpEvents();
+    SDL_Event event;
+    if (SDL_PeepEvents(&event, 1, remove ? SDL_GETEVENT : SDL_PEEKEVENT, SDL_FIRSTEVENT,
+                       SDL_LASTEVENT) != 1)
+        return FALSE;
+    // Pointer motion is one pending message however far the pointer went, as the platform
+    // coalesces it: a moving mouse cannot fill the queue ahead of Escape.
+    if (remove && event.type == SDL_MOUSEMOTION)
+        SDL_FlushEvent(SDL_MOUSEMOTION);
+    *message = toMessage(event);
+    return TRUE;
+}
+
+BOOL TranslateMessage(const MSG* message)
+{
+    return message && (message->message == WM_KEYDOWN || message->message == WM_KEYUP) ? TRUE
+                                                                                      : FALSE;
+}
+
+LRESULT DispatchMessageA(const MSG* message)
+{
+    if (!message)
+        return 0;
+    const windowRecord* record = findWindow(message->hwnd);
+    if (!record)
+        return 0;
+    return record->procedure(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_CLOSE)
+        DestroyWindow(window);
+    return 0;
+}
+
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (window && !findWindow(window))
+        return FALSE;
+    postedMessages().push_back(MSG{window, message, wParam, lParam, SDL_GetTicks(), {0, 0}});
+    return TRUE;
+}
+
+// [SECTION] Cursor and icons
+
+namespace {
+int cursorCounter = 0;
+cursorResource arrowCursor{32512};
+} // namespace
+
+int ShowCursor(BOOL show)
+{
+    cursorCounter += show ? 1 : -1;
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_ShowCursor(cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return cursorCounter;
+}
+
+BOOL SetCursorPos(int x, int y)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return FALSE;
+    return SDL_WarpMouseGlobal(x, y) == 0 ? TRUE : FALSE;
+}
+
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR name)
+{
+    return name == IDC_ARROW ? &arrowCursor : nullptr;
+}
+
+HICON LoadIconA(HINSTANCE, LPCSTR name)
+{
+    if (!isIntResource(name))
+        return nullptr;
+    const auto found = icons().find(static_cast<int>(reinterpret_cast<std::uintptr_t>(name)));
+    return found == icons().end() ? nullptr : found->second.get();
+}
+
+void registerIconResource(int id, const std::uint32_t* argb, int width, int height)
+{
+    if (!argb || width < 1 || height < 1)
+        return;
+    auto& icon = icons()[id];
+    if (!icon)
+        icon = std::make_unique<iconResource>();
+    icon->width = width;
+    icon->height = height;
+    icon->argb.assign(argb, argb + static_cast<std::size_t>(width) * height);
+}

@@ -1,0 +1,87 @@
+// The kernel stand-ins: counter, sleep and working directory.
+#include "platform/win32/win32.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::int64_t counterNow()
+{
+    LARGE_INTEGER now{};
+    EXPECT_TRUE(QueryPerformanceCounter(&now));
+    return now.QuadPart;
+}
+
+TEST(counter, sleepAdvancesTheCounterByAtLeastTheSleepInFrequencyTicks)
+{
+    LARGE_INTEGER frequency{};
+    ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
+    ASSERT_EQ(frequency.QuadPart, 1'000'000'000);
+    const std::int64_t before = counterNow();
+    Sleep(15);
+    const std::int64_t after = counterNow();
+    EXPECT_GE(after - before, frequency.QuadPart * 15 / 1000);
+}
+
+TEST(counter, neverGoesBackAcrossManyReads)
+{
+    std::int64_t previous = counterNow();
+    for (int i = 0; i < 100000; ++i) {
+        const std::int64_t now = counterNow();
+        ASSERT_GE(now, previous) << "read " << i;
+        previous = now;
+    }
+}
+
+TEST(counter, rejectsAbsentOutput)
+{
+    EXPECT_FALSE(QueryPerformanceCounter(nullptr));
+    EXPECT_FALSE(QueryPerformanceFrequency(nullptr));
+}
+
+class workingDirectory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = std::filesystem::current_path();
+        dir = std::filesystem::temp_directory_path() /
+              ("qev-cwd-" + std::to_string(getpid()) + "-with-a-longer-name-than-usual");
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path previous, dir;
+};
+
+TEST_F(workingDirectory, copiesThePathAndReturnsItsLength)
+{
+    const std::string expected = std::filesystem::current_path().string();
+    char buffer[4096];
+    std::memset(buffer, 'x', sizeof buffer);
+    const DWORD length = GetCurrentDirectoryA(sizeof buffer, buffer);
+    EXPECT_EQ(length, expected.size());
+    EXPECT_EQ(std::string(buffer), expected);
+}
+
+TEST_F(workingDirectory, aBufferTooSmallGetsTheNeededSizeAndIsLeftAlone)
+{
+    const std::string expected = std::filesystem::current_path().string();
+    // One byte short of the path and its zero byte.
+    std::vector<char> buffer(expected.size(), 'x');
+    EXPECT_EQ(GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data()),
+              expected.size() + 1);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), std::string(expected.size(), 'x'));
+    EXPECT_EQ(GetCurrentDirectoryA(0, nullptr), expected.size() + 1);
+}
+
+} // namespace
