@@ -1,0 +1,40 @@
+// The demo clock: the performance counter, low-pass filtered, in seconds.
+//
+// Usage: startFirstHalf() before the last start-up steps, startSecondHalf() after them, then
+// advance() once per frame for the scene time t. The smoothed time follows the counter with a
+// first-order filter (each frame closes 10 % of the gap, so at a steady frame period d it lags by
+// 9·d) and never decreases, whatever the counter reads.
+#pragma once
+
+#include "platform/win32/win32.h"
+
+#include <cstdint>
+
+class democlock {
+public:
+    using counterQuery = BOOL (*)(LARGE_INTEGER*);
+
+    // Tests drive the clock with counters of their own.
+    explicit democlock(counterQuery readCounter = QueryPerformanceCounter,
+                       counterQuery readFrequency = QueryPerformanceFrequency);
+
+    // Reads the frequency and the counter as the origin.
+    void startFirstHalf();
+    // The smoothed time starts at the seconds since startFirstHalf; the origin moves to now, so
+    // what follows already counts as demo time.
+    void startSecondHalf();
+    // One frame's step: returns the new scene time t.
+    float advance();
+
+    std::int64_t frequency = 0;
+    std::int64_t origin = 0;
+    double smoothed = 0.0;
+    float t = 0.0f;
+
+private:
+    std::int64_t now() const;
+    double secondsSinceOrigin() const;
+
+    counterQuery readCounter;
+    counterQuery readFrequency;
+};
