@@ -1,0 +1,339 @@
+#include "platform/gdi/gdi.h"
+
+#include <SDL.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// [SECTION] objects
+
+struct gdiBitmap {
+    int width = 0;
+    int height = 0;    // rows, always positive
+    bool topDown = true;
+    std::vector<std::uint32_t> pixels; // 0x00RRGGBB, bytes B G R 0 in memory
+};
+
+// One glyph as the font rasterised it: coverage rows and their place relative to the pen on the
+// baseline. Cached per character, since the atlas measures and draws every character once.
+struct gdiGlyph {
+    bool loaded = false;
+    int advance = 0;
+    int left = 0;      // from the pen to the bitmap's left column
+    int top = 0;       // from the baseline up to the bitmap's first row
+    int width = 0;
+    int rows = 0;
+    std::vector<std::uint8_t> coverage; // rows × width
+};
+
+struct freetypeDeleter {
+    void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+    void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+
+struct gdiFont {
+    std::unique_ptr<FT_LibraryRec_, freetypeDeleter> library;
+    std::unique_ptr<FT_FaceRec_, freetypeDeleter> face; // declared after: released first
+    int ascent = 0;
+    int descent = 0;
+    std::array<gdiGlyph, 256> glyphs; // by Windows-1252 code
+};
+
+struct gdiContext {
+    int dpiY = 96;
+    gdiBitmap* bitmap = nullptr;
+    gdiFont* font = nullptr;
+    COLORREF textColour = 0x000000;
+    COLORREF backColour = 0xFFFFFF;
+};
+
+namespace {
+
+// [SECTION] code page
+
+// Windows-1252 differs from Latin-1 only in 0x80 to 0x9F. The five codes it leaves undefined
+// map to the C1 controls of the same value, which no font draws.
+constexpr std::array<char32_t, 32> cp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char32_t unicodeOf(unsigned char code)
+{
+    return code >= 0x80 && code <= 0x9F ? cp1252High[code - 0x80] : code;
+}
+
+// [SECTION] font lookup
+
+// The file and face index of the installed font that best matches the face name and weight.
+bool matchFont(const char* face, int weight, std::string& file, int& index)
+{
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return false;
+    if (face && *face)
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match)
+        return false;
+    FcChar8* path = nullptr;
+    int faceIndex = 0;
+    const bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch;
+    if (found) {
+        file = reinterpret_cast<const char*>(path);
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &faceIndex) != FcResultMatch)
+            faceIndex = 0;
+        index = faceIndex;
+    }
+    FcPatternDestroy(match);
+    return found;
+}
+
+int ceilPixels(FT_Pos value) { return static_cast<int>((value + 63) >> 6); }
+
+const gdiGlyph& glyphOf(gdiFont& font, unsigned char code)
+{
+    gdiGlyph& glyph = font.glyphs[code];
+    if (glyph.loaded)
+        return glyph;
+    glyph.loaded = true;
+    FT_Face face = font.face.get();
+    // Index 0 is the font's missing-glyph box.
+    const FT_UInt index = FT_Get_Char_Index(face, unicodeOf(code));
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0)
+        return glyph;
+    glyph.advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+        return glyph;
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    glyph.left = face->glyph->bitmap_left;
+    glyph.top = face->glyph->bitmap_top;
+    glyph.width = static_cast<int>(bitmap.width);
+    glyph.rows = static_cast<int>(bitmap.rows);
+    glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * glyph.rows);
+    for (int row = 0; row < glyph.rows; ++row)
+        std::copy_n(bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch, glyph.width,
+                    glyph.coverage.begin() + static_cast<std::ptrdiff_t>(row) * glyph.width);
+    return glyph;
+}
+
+// [SECTION] pixels
+
+std::uint32_t pixelOf(COLORREF colour)
+{
+    return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+}
+
+std::uint32_t blend(std::uint32_t under, std::uint32_t over, unsigned alpha)
+{
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const unsigned a = (under >> shift) & 0xFF;
+        const unsigned b = (over >> shift) & 0xFF;
+        out |= ((a * (255 - alpha) + b * alpha + 127) / 255) << shift;
+    }
+    return out;
+}
+
+std::uint32_t* rowOf(gdiBitmap& bitmap, int y)
+{
+    const int row = bitmap.topDown ? y : bitmap.height - 1 - y;
+    return bitmap.pixels.data() + static_cast<std::ptrdiff_t>(row) * bitmap.width;
+}
+
+void fillRect(gdiBitmap& bitmap, int x0, int y0, int x1, int y1, std::uint32_t pixel)
+{
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, bitmap.width);
+    y1 = std::min(y1, bitmap.height);
+    for (int y = y0; y < y1; ++y)
+        std::fill(rowOf(bitmap, y) + x0, rowOf(bitmap, y) + std::max(x1, x0), pixel);
+}
+
+void drawGlyph(gdiBitmap& bitmap, const gdiGlyph& glyph, int penX, int baseline, std::uint32_t pixel)
+{
+    const int x0 = penX + glyph.left;
+    const int y0 = baseline - glyph.top;
+    for (int row = std::max(0, -y0); row < glyph.rows && y0 + row < bitmap.height; ++row) {
+        std::uint32_t* out = rowOf(bitmap, y0 + row);
+        const std::uint8_t* in = glyph.coverage.data() + static_cast<std::ptrdiff_t>(row) * glyph.width;
+        for (int col = std::max(0, -x0); col < glyph.width && x0 + col < bitmap.width; ++col)
+            if (in[col])
+                out[x0 + col] = blend(out[x0 + col], pixel, in[col]);
+    }
+}
+
+int displayDpiY()
+{
+    float vertical = 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDisplayDPI(0, nullptr, nullptr, &vertical) == 0 &&
+        vertical >= 1)
+        return static_cast<int>(std::lround(vertical));
+    return 96;
+}
+
+} // namespace
+
+// [SECTION] calls
+
+HDC CreateCompatibleDC(HDC reference)
+{
+    if (reference)
+        return nullptr;
+    auto* dc = new gdiContext;
+    dc->dpiY = displayDpiY();
+    return dc;
+}
+
+BOOL DeleteDC(HDC dc)
+{
+    delete dc;
+    return dc ? TRUE : FALSE;
+}
+
+HBITMAP CreateDIBSection(HDC, int width, int height, void** bits)
+{
+    if (bits)
+        *bits = nullptr;
+    if (width <= 0 || height == 0 || width > 16384 || height > 16384 || height < -16384)
+        return nullptr;
+    auto* bitmap = new gdiBitmap;
+    bitmap->width = width;
+    bitmap->height = std::abs(height);
+    bitmap->topDown = height < 0;
+    bitmap->pixels.assign(static_cast<std::size_t>(width) * bitmap->height, 0);
+    if (bits)
+        *bits = bitmap->pixels.data();
+    return bitmap;
+}
+
+HFONT CreateFontA(int height, int weight, const char* face)
+{
+    std::string file;
+    int index = 0;
+    if (!matchFont(face, weight == 0 ? FW_NORMAL : weight, file, index))
+        return nullptr;
+    auto font = std::make_unique<gdiFont>();
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return nullptr;
+    font->library.reset(library);
+    FT_Face ftFace = nullptr;
+    if (FT_New_Face(library, file.c_str(), index, &ftFace) != 0)
+        return nullptr;
+    font->face.reset(ftFace);
+    FT_Select_Charmap(ftFace, FT_ENCODING_UNICODE);
+    const FT_Long pixels = height == 0 ? 16 : std::abs(height);
+    FT_Size_RequestRec request{};
+    // Negative: the em square is that many pixels; positive: ascent + descent is.
+    request.type = height > 0 ? FT_SIZE_REQUEST_TYPE_REAL_DIM : FT_SIZE_REQUEST_TYPE_NOMINAL;
+    request.height = pixels << 6;
+    if (FT_Request_Size(ftFace, &request) != 0)
+        return nullptr;
+    font->ascent = ceilPixels(ftFace->size->metrics.ascender);
+    font->descent = ceilPixels(-ftFace->size->metrics.descender);
+    return font.release();
+}
+
+HBITMAP SelectObject(HDC dc, HBITMAP bitmap)
+{
+    if (!dc)
+        return nullptr;
+    return std::exchange(dc->bitmap, bitmap);
+}
+
+HFONT SelectObject(HDC dc, HFONT font)
+{
+    if (!dc)
+        return nullptr;
+    return std::exchange(dc->font, font);
+}
+
+BOOL DeleteObject(HBITMAP bitmap)
+{
+    delete bitmap;
+    return bitmap ? TRUE : FALSE;
+}
+
+BOOL DeleteObject(HFONT font)
+{
+    delete font;
+    return font ? TRUE : FALSE;
+}
+
+int GetDeviceCaps(HDC dc, int index)
+{
+    return dc && index == LOGPIXELSY ? dc->dpiY : 0;
+}
+
+int MulDiv(int number, int numerator, int denominator)
+{
+    if (denominator == 0)
+        return -1;
+    const long long product = static_cast<long long>(number) * numerator;
+    const long long half = std::llabs(denominator) / 2;
+    const bool negative = (product < 0) != (denominator < 0);
+    const long long quotient = (std::llabs(product) + half) / std::llabs(denominator);
+    const long long result = negative ? -quotient : quotient;
+    return result > INT32_MAX || result < INT32_MIN ? -1 : static_cast<int>(result);
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF colour)
+{
+    return dc ? std::exchange(dc->textColour, colour & 0xFFFFFF) : 0;
+}
+
+COLORREF SetBkColor(HDC dc, COLORREF colour)
+{
+    return dc ? std::exchange(dc->backColour, colour & 0xFFFFFF) : 0;
+}
+
+BOOL GetTextExtentPoint32A(HDC dc, const char* text, int count, SIZE* size)
+{
+    if (!dc || !dc->font || !size || count < 0 || (count > 0 && !text))
+        return FALSE;
+    LONG width = 0;
+    for (int i = 0; i < count; ++i)
+        width += glyphOf(*dc->font, static_cast<unsigned char>(text[i])).advance;
+    size->cx = width;
+    size->cy = dc->font->ascent + dc->font->descent;
+    return TRUE;
+}
+
+BOOL ExtTextOutA(HDC dc, int x, int y, const char* text, UINT count)
+{
+    if (!dc || !dc->font || !dc->bitmap || (count > 0 && !text))
+        return FALSE;
+    gdiFont& font = *dc->font;
+    gdiBitmap& bitmap = *dc->bitmap;
+    SIZE cell{};
+    GetTextExtentPoint32A(dc, text, static_cast<int>(count), &cell);
+    // Opaque background: the text's cells first, then the glyphs over them.
+    fillRect(bitmap, x, y, x + cell.cx, y + cell.cy, pixelOf(dc->backColour));
+    const std::uint32_t ink = pixelOf(dc->textColour);
+    int pen = x;
+    for (UINT i = 0; i < count; ++i) {
+        const gdiGlyph& glyph = glyphOf(font, static_cast<unsigned char>(text[i]));
+        drawGlyph(bitmap, glyph, pen, y + font.ascent, ink);
+        pen += glyph.advance;
+    }
+    return TRUE;
+}

@@ -1,0 +1,430 @@
+#include "platform/media/media.h"
+#include "platform/media/faults.h"
+#include "platform/media/mpegframes.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+const CLSID CLSID_FilterGraph = {0xE436EBB3, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const IID IID_IGraphBuilder = {0x56A868A9, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const IID IID_IMediaControl = {0x56A868B1, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const IID IID_IMediaSeeking = {0x36B73880, 0xC2C8, 0x11CF, {0x8B, 0x46, 0x00, 0x80, 0x5F, 0x6C, 0xEF, 0x60}};
+
+// [SECTION] objects
+
+// A file's bytes and, once its pin is rendered, the music decoded from them.
+struct mediaSource {
+    ULONG references = 1;
+    IBaseFilter filter{this};
+    IPin pin{this}; // shares the filter's count: a pin keeps its filter alive
+    std::vector<Uint8> bytes;
+    mediaGraph* graph = nullptr; // the graph it is in, if any
+    Mix_Music* music = nullptr;  // decoded, while connected to the graph's audio output
+};
+
+struct mediaEnumeration {
+    ULONG references = 1;
+    IEnumFilters enumerator{this};
+    std::vector<mediaSource*> filters; // each holds a reference
+    std::size_t next = 0;
+};
+
+struct mediaGraph {
+    ULONG references = 1;
+    IGraphBuilder builder{this};
+    IMediaControl control{this};
+    IMediaSeeking seeking{this};
+    std::vector<mediaSource*> filters; // each holds a reference
+    mediaSource* rendered = nullptr;   // the source connected to the audio output
+    bool audioOpen = false;
+    bool running = false;
+    LONGLONG position = 0; // where Run starts, 100 ns units
+};
+
+namespace {
+
+// [SECTION] faults
+
+std::map<std::string, HRESULT>& faults()
+{
+    static std::map<std::string, HRESULT> pending;
+    return pending;
+}
+
+// The injected result for this call, once; 0 when none.
+HRESULT injected(const char* call)
+{
+    auto it = faults().find(call);
+    if (it == faults().end())
+        return S_OK;
+    const HRESULT result = it->second;
+    faults().erase(it);
+    return result;
+}
+
+// [SECTION] audio output
+
+bool openAudio(mediaGraph& graph)
+{
+    if (graph.audioOpen)
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    graph.audioOpen = true;
+    return true;
+}
+
+void closeAudio(mediaGraph& graph)
+{
+    if (!graph.audioOpen)
+        return;
+    Mix_HaltMusic();
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    graph.audioOpen = false;
+}
+
+// Stops the source's music and frees it; the graph plays nothing until a pin is rendered again.
+void disconnect(mediaGraph& graph, mediaSource& source)
+{
+    if (graph.rendered == &source) {
+        Mix_HaltMusic();
+        graph.rendered = nullptr;
+    }
+    if (source.music) {
+        Mix_FreeMusic(source.music);
+        source.music = nullptr;
+    }
+}
+
+void startMusic(mediaGraph& graph)
+{
+    if (!graph.rendered || !graph.rendered->music)
+        return;
+    // One play-through (no loop), then the output stays silent at the end.
+    if (Mix_PlayMusic(graph.rendered->music, 1) == 0 && graph.position > 0)
+        Mix_SetMusicPosition(static_cast<double>(graph.position) / 1e7);
+}
+
+ULONG releaseSource(mediaSource* source)
+{
+    const ULONG left = --source->references;
+    if (left == 0) {
+        if (source->music)
+            Mix_FreeMusic(source->music);
+        delete source;
+    }
+    return left;
+}
+
+ULONG releaseGraph(mediaGraph* graph)
+{
+    const ULONG left = --graph->references;
+    if (left == 0) {
+        for (mediaSource* source : graph->filters) {
+            disconnect(*graph, *source);
+            source->graph = nullptr;
+            releaseSource(source);
+        }
+        closeAudio(*graph);
+        delete graph;
+    }
+    return left;
+}
+
+HRESULT queryGraph(mediaGraph* graph, const IID& iid, void** out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (const HRESULT fault = injected("QueryInterface"))
+        return fault;
+    if (iid == IID_IGraphBuilder)
+        *out = &graph->builder;
+    else if (iid == IID_IMediaControl)
+        *out = &graph->control;
+    else if (iid == IID_IMediaSeeking)
+        *out = &graph->seeking;
+    else
+        return E_NOINTERFACE;
+    ++graph->references;
+    return S_OK;
+}
+
+// The whole file, or the failure that reading it gave.
+HRESULT readFile(const char* path, std::vector<Uint8>& bytes)
+{
+    struct stat info {};
+    if (!path || stat(path, &info) != 0)
+        return HRESULT_FILE_NOT_FOUND;
+    if (S_ISDIR(info.st_mode))
+        return HRESULT_ACCESS_DENIED;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return errno == ENOENT ? HRESULT_FILE_NOT_FOUND : HRESULT_ACCESS_DENIED;
+    bytes.clear();
+    Uint8 chunk[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return failed ? HRESULT_ACCESS_DENIED : S_OK;
+}
+
+} // namespace
+
+void mediaFailNext(const char* call, HRESULT result) { faults()[call] = result; }
+void mediaClearFaults() { faults().clear(); }
+
+// [SECTION] COM start-up
+
+HRESULT CoInitializeEx(void*, DWORD)
+{
+    if (const HRESULT fault = injected("CoInitializeEx"))
+        return fault;
+    static bool initialised = false;
+    return std::exchange(initialised, true) ? S_FALSE : S_OK;
+}
+
+HRESULT CoCreateInstance(const CLSID& clsid, void* outer, DWORD, const IID& iid, void** out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (const HRESULT fault = injected("CoCreateInstance"))
+        return fault;
+    if (!(clsid == CLSID_FilterGraph) || outer)
+        return REGDB_E_CLASSNOTREG;
+    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0)
+        return REGDB_E_CLASSNOTREG;
+    auto* graph = new mediaGraph;
+    const HRESULT result = queryGraph(graph, iid, out);
+    releaseGraph(graph); // the interface handed out holds the one reference left
+    return result;
+}
+
+// [SECTION] filters and pins
+
+ULONG IPin::AddRef() { return ++source->references; }
+ULONG IPin::Release() { return releaseSource(source); }
+ULONG IBaseFilter::AddRef() { return ++source->references; }
+ULONG IBaseFilter::Release() { return releaseSource(source); }
+
+HRESULT IBaseFilter::FindPin(const char* id, IPin** pin)
+{
+    if (!pin)
+        return E_POINTER;
+    *pin = nullptr;
+    if (const HRESULT fault = injected("FindPin"))
+        return fault;
+    if (!id || std::strcmp(id, "Output") != 0)
+        return VFW_E_NOT_FOUND;
+    ++source->references;
+    *pin = &source->pin;
+    return S_OK;
+}
+
+ULONG IEnumFilters::AddRef() { return ++state->references; }
+
+ULONG IEnumFilters::Release()
+{
+    const ULONG left = --state->references;
+    if (left == 0) {
+        for (mediaSource* source : state->filters)
+            releaseSource(source);
+        delete state;
+    }
+    return left;
+}
+
+HRESULT IEnumFilters::Next(ULONG count, IBaseFilter** filters, ULONG* fetched)
+{
+    if (!filters)
+        return E_POINTER;
+    ULONG got = 0;
+    while (got < count && state->next < state->filters.size()) {
+        mediaSource* source = state->filters[state->next++];
+        ++source->references;
+        filters[got++] = &source->filter;
+    }
+    if (fetched)
+        *fetched = got;
+    return got == count ? S_OK : S_FALSE;
+}
+
+HRESULT IEnumFilters::Skip(ULONG count)
+{
+    const std::size_t left = state->filters.size() - state->next;
+    state->next += std::min<std::size_t>(count, left);
+    return count <= left ? S_OK : S_FALSE;
+}
+
+HRESULT IEnumFilters::Reset()
+{
+    state->next = 0;
+    return S_OK;
+}
+
+// [SECTION] graph
+
+HRESULT IGraphBuilder::QueryInterface(const IID& iid, void** out) { return queryGraph(graph, iid, out); }
+ULONG IGraphBuilder::AddRef() { return ++graph->references; }
+ULONG IGraphBuilder::Release() { return releaseGraph(graph); }
+
+HRESULT IGraphBuilder::AddSourceFilter(const char* file, const char*, IBaseFilter** filter)
+{
+    if (!filter)
+        return E_POINTER;
+    *filter = nullptr;
+    if (const HRESULT fault = injected("AddSourceFilter"))
+        return fault;
+    auto* source = new mediaSource;
+    if (const HRESULT result = readFile(file, source->bytes); FAILED(result)) {
+        releaseSource(source);
+        return result;
+    }
+    // One reference for the graph, one for the caller.
+    source->references = 2;
+    source->graph = graph;
+    graph->filters.push_back(source);
+    *filter = &source->filter;
+    return S_OK;
+}
+
+HRESULT IGraphBuilder::AddFilter(IBaseFilter* filter, const char*)
+{
+    if (!filter)
+        return E_POINTER;
+    if (const HRESULT fault = injected("AddFilter"))
+        return fault;
+    if (filter->source->graph)
+        return filter->source->graph == graph ? S_OK : E_INVALIDARG;
+    ++filter->source->references;
+    filter->source->graph = graph;
+    graph->filters.push_back(filter->source);
+    return S_OK;
+}
+
+HRESULT IGraphBuilder::RemoveFilter(IBaseFilter* filter)
+{
+    if (!filter)
+        return E_POINTER;
+    if (const HRESULT fault = injected("RemoveFilter"))
+        return fault;
+    auto it = std::find(graph->filters.begin(), graph->filters.end(), filter->source);
+    if (it == graph->filters.end())
+        return VFW_E_NOT_FOUND;
+    graph->filters.erase(it);
+    disconnect(*graph, *filter->source);
+    filter->source->graph = nullptr;
+    releaseSource(filter->source);
+    return S_OK;
+}
+
+HRESULT IGraphBuilder::EnumFilters(IEnumFilters** enumerator)
+{
+    if (!enumerator)
+        return E_POINTER;
+    *enumerator = nullptr;
+    if (const HRESULT fault = injected("EnumFilters"))
+        return fault;
+    auto* state = new mediaEnumeration;
+    state->filters = graph->filters;
+    for (mediaSource* source : state->filters)
+        ++source->references;
+    *enumerator = &state->enumerator;
+    return S_OK;
+}
+
+HRESULT IGraphBuilder::Render(IPin* pin)
+{
+    if (!pin)
+        return E_POINTER;
+    if (const HRESULT fault = injected("Render"))
+        return fault;
+    mediaSource& source = *pin->source;
+    if (source.graph != graph)
+        return VFW_E_NOT_IN_GRAPH;
+    // The output takes one stream: whatever it played before is disconnected.
+    if (graph->rendered)
+        disconnect(*graph, *graph->rendered);
+    disconnect(*graph, source);
+    // Decoded as MPEG audio whatever the content: another format under that name does not play.
+    const mpegFrames frames = findMpegFrames(source.bytes.data(), source.bytes.size());
+    if (frames.frames < 2 || frames.size > INT32_MAX)
+        return VFW_E_UNSUPPORTED_STREAM;
+    if (!openAudio(*graph))
+        return VFW_E_NO_AUDIO_HARDWARE;
+    SDL_RWops* stream = SDL_RWFromConstMem(source.bytes.data() + frames.offset, static_cast<int>(frames.size));
+    source.music = stream ? Mix_LoadMUSType_RW(stream, MUS_MP3, SDL_TRUE) : nullptr;
+    if (!source.music) {
+        closeAudio(*graph);
+        return VFW_E_UNSUPPORTED_STREAM;
+    }
+    graph->rendered = &source;
+    graph->position = 0;
+    return S_OK;
+}
+
+// [SECTION] control and seeking
+
+HRESULT IMediaControl::QueryInterface(const IID& iid, void** out) { return queryGraph(graph, iid, out); }
+ULONG IMediaControl::AddRef() { return ++graph->references; }
+ULONG IMediaControl::Release() { return releaseGraph(graph); }
+
+HRESULT IMediaControl::Run()
+{
+    if (const HRESULT fault = injected("Run"))
+        return fault;
+    if (!graph->running) {
+        graph->running = true;
+        startMusic(*graph);
+    }
+    return S_OK;
+}
+
+HRESULT IMediaControl::Stop()
+{
+    if (const HRESULT fault = injected("Stop"))
+        return fault;
+    if (graph->running && graph->audioOpen)
+        Mix_HaltMusic();
+    graph->running = false;
+    return S_OK;
+}
+
+HRESULT IMediaSeeking::QueryInterface(const IID& iid, void** out) { return queryGraph(graph, iid, out); }
+ULONG IMediaSeeking::AddRef() { return ++graph->references; }
+ULONG IMediaSeeking::Release() { return releaseGraph(graph); }
+
+HRESULT IMediaSeeking::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG*, DWORD)
+{
+    if (const HRESULT fault = injected("SetPositions"))
+        return fault;
+    if (!graph->rendered)
+        return VFW_E_WRONG_STATE;
+    // The stop position is always the end of the file.
+    if ((currentFlags & AM_SEEKING_AbsolutePositioning) && current) {
+        graph->position = std::max<LONGLONG>(*current, 0);
+        if (graph->running)
+            startMusic(*graph);
+    }
+    return S_OK;
+}

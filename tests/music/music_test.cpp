@@ -1,0 +1,355 @@
+// The soundtrack player: a tone encoded to MP3 is heard through SDL's disk audio driver, and
+// every way the file or the media graph can fail leaves the output silent without an exception.
+#include "demo/playmusic.h"
+
+#include "app/exception.h"
+#include "platform/media/faults.h"
+#include "tone.h"
+
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double toneFrequency = 440;
+constexpr double toneSeconds = 0.5;
+
+const std::vector<std::uint8_t>& toneMp3()
+{
+    static const std::vector<std::uint8_t> bytes = encodeToneMp3(toneFrequency, toneSeconds);
+    return bytes;
+}
+
+void sleepMs(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// Waits until the music has ended (false if it still plays after the timeout).
+bool waitForEnd(double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (Mix_PlayingMusic()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        sleepMs(10);
+    }
+    return true;
+}
+
+// The trace without the lines in which the disk driver announces itself.
+std::string withoutDiskDriverNotes(const std::string& trace)
+{
+    std::string rest;
+    std::size_t line = 0;
+    while (line < trace.size()) {
+        const std::size_t end = std::min(trace.find('\n', line), trace.size());
+        if (trace.compare(line, 9, "CRITICAL:") != 0)
+            rest += trace.substr(line, end - line + 1);
+        line = end + 1;
+    }
+    return rest;
+}
+
+// Releases what the player holds; the graph's last release closes the audio device, which
+// flushes the disk driver's file.
+void releasePlayer(musicplayer& player)
+{
+    for (IBaseFilter** filter : {&player.currentSource, &player.newSource})
+        if (*filter)
+            std::exchange(*filter, nullptr)->Release();
+    if (player.seeking)
+        std::exchange(player.seeking, nullptr)->Release();
+    if (player.control)
+        std::exchange(player.control, nullptr)->Release();
+    if (player.graph)
+        std::exchange(player.graph, nullptr)->Release();
+}
+
+// Each test runs in a fresh working directory, with the disk driver writing next to it.
+class musicTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/qev-music-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        previous = fs::current_path();
+        fs::create_directory(root / "cwd");
+        fs::current_path(root / "cwd");
+        output = root / "audio.raw";
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "10", 1); // about four times faster than real time
+    }
+
+    void TearDown() override
+    {
+        releasePlayer(player);
+        mediaClearFaults();
+        fs::current_path(previous);
+        std::error_code ignored;
+        fs::permissions(root / "cwd" / "brumvalp.mp3", fs::perms::owner_all, ignored);
+        fs::remove_all(root, ignored);
+    }
+
+    // Plays the name, lets the device run a while and closes it; what was written. The trace
+    // (standard error) of those steps goes to `trace`.
+    std::vector<std::uint8_t> playBriefly(const char* name = "brumvalp.mp3")
+    {
+        if (player.init() != 0)
+            ADD_FAILURE() << "init failed";
+        ::testing::internal::CaptureStderr();
+        EXPECT_NO_THROW(player.play(name));
+        EXPECT_EQ(Mix_PlayingMusic(), 0);
+        sleepMs(120);
+        releasePlayer(player);
+        trace = ::testing::internal::GetCapturedStderr();
+        return readBytes(output);
+    }
+
+    static bool silent(const std::vector<std::uint8_t>& bytes)
+    {
+        return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+    }
+
+    fs::path root;
+    fs::path previous;
+    fs::path output;
+    std::string trace;
+    musicplayer player;
+};
+
+// [SECTION] playing
+
+TEST_F(musicTest, playsTheToneOnceFromItsStart)
+{
+    writeBytes("brumvalp.mp3", toneMp3());
+    ASSERT_EQ(player.init(), 0);
+    player.play("brumvalp.mp3");
+    ASSERT_EQ(Mix_PlayingMusic(), 1);
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
+    ASSERT_EQ(format, AUDIO_S16SYS);
+    ASSERT_TRUE(waitForEnd(10)) << "a half-second file still plays after 10 s";
+    sleepMs(100); // some silence after the end
+    releasePlayer(player);
+
+    const std::vector<std::uint8_t> bytes = readBytes(output);
+    std::vector<float> left(bytes.size() / (2 * channels));
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        std::int16_t sample;
+        std::memcpy(&sample, bytes.data() + i * 2 * channels, 2);
+        left[i] = sample / 32768.0f;
+    }
+    auto loud = [](float s) { return std::fabs(s) > 0.05f; };
+    const auto first = std::find_if(left.begin(), left.end(), loud);
+    ASSERT_NE(first, left.end()) << "nothing but silence was written";
+    const auto last = std::find_if(left.rbegin(), left.rend(), loud).base();
+    const double span = static_cast<double>(last - first) / rate;
+    // Once, not looped: the tone's length plus the encoder's padding.
+    EXPECT_GT(span, toneSeconds - 0.05);
+    EXPECT_LT(span, toneSeconds + 0.15);
+
+    const std::vector<float> middle(first + (last - first) / 4, first + (last - first) / 4 + 8192);
+    double power = 0;
+    for (float s : middle)
+        power += s * s;
+    EXPECT_NEAR(std::sqrt(power / middle.size()), 0.5 / std::sqrt(2.0), 0.05);
+    EXPECT_NEAR(dominantFrequency(middle, rate, 100, 2000), toneFrequency, 2);
+}
+
+TEST_F(musicTest, aSecondPlayReplacesTheFirstSource)
+{
+    writeBytes("brumvalp.mp3", toneMp3());
+    ASSERT_EQ(player.init(), 0);
+    player.play("brumvalp.mp3");
+    IBaseFilter* first = player.currentSource;
+    ASSERT_NE(first, nullptr);
+    player.play("brumvalp.mp3");
+    EXPECT_NE(player.currentSource, nullptr);
+    EXPECT_NE(player.currentSource, first);
+    EXPECT_EQ(player.newSource, nullptr);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+
+    IEnumFilters* filters = nullptr;
+    ASSERT_EQ(player.graph->EnumFilters(&filters), S_OK);
+    IBaseFilter* found[4] = {};
+    ULONG count = 0;
+    filters->Next(4, found, &count);
+    filters->Release();
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(found[0], player.currentSource);
+    found[0]->Release();
+}
+
+// The full path is the working directory, "/" and the name, at most 260 characters.
+TEST_F(musicTest, aPathOfTwoHundredSixtyCharactersPlaysAndOneMoreIsMissing)
+{
+    const std::string name = "brumvalp.mp3";
+    for (std::size_t length : {260u, 261u}) {
+        SCOPED_TRACE(length);
+        fs::path directory = root / "cwd";
+        const std::size_t room = length - name.size() - 1 - directory.string().size() - 1;
+        directory /= std::string(room, length == 260 ? 'a' : 'b');
+        fs::create_directory(directory);
+        fs::current_path(directory);
+        ASSERT_EQ((directory / name).string().size(), length);
+        writeBytes(name, toneMp3());
+
+        musicplayer deep;
+        ASSERT_EQ(deep.init(), 0);
+        deep.play(name.c_str());
+        EXPECT_EQ(Mix_PlayingMusic(), length == 260 ? 1 : 0);
+        releasePlayer(deep);
+    }
+}
+
+// [SECTION] bad files
+
+struct badFile {
+    const char* name;
+    void (*make)(const char* path);
+};
+
+const badFile badFiles[] = {
+    {"missing", [](const char*) {}},
+    {"empty", [](const char* path) { writeBytes(path, {}); }},
+    {"truncatedInsideTheFirstFrame",
+     [](const char* path) {
+         writeBytes(path, std::vector<std::uint8_t>(toneMp3().begin(), toneMp3().begin() + 300));
+     }},
+    {"text",
+     [](const char* path) {
+         const std::string text(20000, 'x');
+         writeBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+     }},
+    {"waveOfTheSameTone",
+     [](const char* path) {
+         // A playable sound in another format: the player decodes MP3 only.
+         std::vector<std::uint8_t> wave = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
+                                           'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                                           0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0,
+                                           'd', 'a', 't', 'a', 0x88, 0x58, 1, 0};
+         for (int i = 0; i < 44100; ++i) {
+             const auto s = static_cast<std::int16_t>(16384 * std::sin(2 * M_PI * 440 * i / 44100));
+             wave.push_back(static_cast<std::uint8_t>(s & 0xFF));
+             wave.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
+         }
+         writeBytes(path, wave);
+     }},
+    {"directory", [](const char* path) { fs::create_directory(path); }},
+    {"unreadable",
+     [](const char* path) {
+         writeBytes(path, toneMp3());
+         fs::permissions(path, fs::perms::none);
+     }},
+};
+
+void PrintTo(const badFile& file, std::ostream* out) { *out << file.name; }
+
+class badFileTest : public musicTest, public ::testing::WithParamInterface<badFile> {};
+
+TEST_P(badFileTest, leavesTheOutputSilent)
+{
+    if (std::string(GetParam().name) == "unreadable" && geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads any file";
+    GetParam().make("brumvalp.mp3");
+    EXPECT_TRUE(silent(playBriefly()));
+    EXPECT_EQ(player.currentSource, nullptr);
+    EXPECT_EQ(trace, "");
+}
+
+// The whole frames before the cut play; the decoder never sees the broken one, so it has
+// nothing to report in the trace.
+TEST_F(musicTest, aFileCutInsideAFramePlaysItsWholeFramesQuietly)
+{
+    const std::vector<std::uint8_t>& tone = toneMp3();
+    writeBytes("brumvalp.mp3", std::vector<std::uint8_t>(tone.begin(), tone.begin() + tone.size() * 3 / 5 + 7));
+    ASSERT_EQ(player.init(), 0);
+    ::testing::internal::CaptureStderr();
+    player.play("brumvalp.mp3");
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_TRUE(waitForEnd(10));
+    releasePlayer(player);
+    EXPECT_EQ(withoutDiskDriverNotes(::testing::internal::GetCapturedStderr()), "");
+    EXPECT_FALSE(silent(readBytes(output)));
+}
+
+INSTANTIATE_TEST_SUITE_P(music, badFileTest, ::testing::ValuesIn(badFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(musicTest, noAudioDeviceLeavesItSilent)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    writeBytes("brumvalp.mp3", toneMp3());
+    EXPECT_TRUE(silent(playBriefly()));
+    EXPECT_EQ(player.currentSource, nullptr);
+    EXPECT_EQ(trace, "");
+}
+
+// [SECTION] failing graph calls
+
+// Each call that play makes stops the sequence when it fails, and the demo stays silent.
+class failingCallTest : public musicTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(failingCallTest, leavesTheOutputSilent)
+{
+    writeBytes("brumvalp.mp3", toneMp3());
+    mediaFailNext(GetParam(), E_FAIL);
+    EXPECT_TRUE(silent(playBriefly()));
+}
+
+INSTANTIATE_TEST_SUITE_P(music, failingCallTest,
+                         ::testing::Values("AddSourceFilter", "FindPin", "Stop", "EnumFilters",
+                                           "RemoveFilter", "AddFilter", "Render", "SetPositions",
+                                           "Run"));
+
+TEST_F(musicTest, playWithoutAGraphDoesNothing)
+{
+    writeBytes("brumvalp.mp3", toneMp3());
+    EXPECT_NO_THROW(player.play("brumvalp.mp3"));
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+}
+
+// [SECTION] initialisation
+
+class failingInitTest : public musicTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(failingInitTest, isFatalWithTheFileTag)
+{
+    mediaFailNext(GetParam(), E_OUTOFMEMORY);
+    EXPECT_EQ(player.init(), E_OUTOFMEMORY);
+    releasePlayer(player);
+    mediaFailNext(GetParam(), E_OUTOFMEMORY);
+    EXPECT_THROW(player.initOrThrow(), qev_d3d::exception);
+    EXPECT_STREQ(qev_d3d::errorRecord.file, ".\\playmusic");
+    EXPECT_STREQ(qev_d3d::errorRecord.message, "auto throw(d3d)");
+}
+
+INSTANTIATE_TEST_SUITE_P(music, failingInitTest,
+                         ::testing::Values("CoInitializeEx", "CoCreateInstance", "QueryInterface"));
+
+TEST_F(musicTest, anAlreadyInitialisedThreadStillGetsAGraph)
+{
+    mediaFailNext("CoInitializeEx", S_FALSE);
+    EXPECT_NO_THROW(player.initOrThrow());
+    EXPECT_NE(player.graph, nullptr);
+    EXPECT_NE(player.control, nullptr);
+    EXPECT_NE(player.seeking, nullptr);
+}
+
+} // namespace
