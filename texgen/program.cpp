@@ -122,9 +122,14 @@ public:
     std::string run()
     {
         std::size_t pos = 0;
-        for (int tree = 0; tree < 4; ++tree)
-            if (!checkNode(pos, 1, pos))
+        for (int tree = 0; tree < 4; ++tree) {
+            const bool complete = pos < length
+                                      ? checkNode(pos, 1, pos, pos)
+                                      : fail(pos, "program ends before tree " +
+                                                      std::to_string(tree + 1));
+            if (!complete)
                 return error;
+        }
         return {};
     }
 
@@ -135,13 +140,15 @@ private:
         return false;
     }
 
-    bool checkNode(std::size_t pos, int depth, std::size_t& next)
+    // parent: the offset of the node whose input starts at pos (pos itself for a tree's root).
+    bool checkNode(std::size_t pos, int depth, std::size_t parent, std::size_t& next)
     {
         if (depth > maxProgramDepth)
             return fail(pos, "nesting deeper than " + std::to_string(maxProgramDepth) + " levels");
         nodeHeader node;
         if (!readNodeHeader(program, length, pos, node))
-            return fail(length, "program ends inside the node at offset " + std::to_string(pos));
+            return fail(length, "program ends inside the node at offset " +
+                                    std::to_string(pos < length ? pos : parent));
         if (node.reference) {
             if (node.slot >= static_cast<int>(registry.size()))
                 return fail(pos, "reference to empty slot " + std::to_string(node.slot));
@@ -169,7 +176,7 @@ private:
         }
         std::size_t at = node.inputsAt;
         for (int i = 0; i < node.positions; ++i)
-            if (node.present[i] && !checkNode(at, depth + 1, at))
+            if (node.present[i] && !checkNode(at, depth + 1, pos, at))
                 return false;
         if (slot >= 0)
             finished[slot] = true;
