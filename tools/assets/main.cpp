@@ -1,0 +1,85 @@
+// qev-assets OUTPUT_FOLDER: writes every image and the soundtrack that the demo loads, under
+// the names it loads them by, into OUTPUT_FOLDER (and its data/ subfolder).
+#include "tools/assets/images.h"
+#include "tools/assets/mp3.h"
+#include "tools/assets/soundtrack.h"
+#include "tools/assets/synth.h"
+
+#include <SDL_image.h>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+bool writeImage(const qev_assets::imageAsset& asset, const std::filesystem::path& folder,
+                std::string& error) {
+    qev_assets::canvas image = asset.paint();
+    std::string path = (folder / asset.name).string();
+    switch (asset.format) {
+    case qev_assets::imageFormat::png: return qev_assets::savePng(image, path, false, error);
+    case qev_assets::imageFormat::pngWithAlpha: return qev_assets::savePng(image, path, true, error);
+    case qev_assets::imageFormat::jpeg: return qev_assets::saveJpeg(image, path, 92, error);
+    }
+    return false;
+}
+
+bool writeSoundtrack(const std::filesystem::path& path, std::string& error) {
+    std::vector<std::uint8_t> bytes =
+        qev_assets::encodeMp3(qev_assets::renderSoundtrack(), qev_assets::sampleRate);
+    if (bytes.empty()) {
+        error = "the MP3 encoder failed";
+        return false;
+    }
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file) {
+        error = path.string() + ": cannot write";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: qev-assets OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const std::filesystem::path folder = argv[1];
+    std::error_code made;
+    std::filesystem::create_directories(folder / "data", made);
+    if (made) {
+        std::fprintf(stderr, "qev-assets: %s: %s\n", (folder / "data").c_str(), made.message().c_str());
+        return 1;
+    }
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    std::string error;
+    bool ok = true;
+    try {
+        for (const qev_assets::imageAsset& asset : qev_assets::imageAssets())
+            if (!writeImage(asset, folder, error)) {
+                ok = false;
+                break;
+            }
+        if (ok) ok = writeSoundtrack(folder / "brumvalp.mp3", error);
+    } catch (const std::exception& failure) {
+        error = failure.what();
+        ok = false;
+    }
+    IMG_Quit();
+    if (!ok) {
+        std::fprintf(stderr, "qev-assets: %s\n", error.c_str());
+        return 1;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("qev-assets: %zu images and the soundtrack written to %s in %.1f s\n",
+                qev_assets::imageAssets().size(), folder.c_str(), seconds);
+    return 0;
+}
