@@ -44,8 +44,8 @@ void opSineWaves(channel& dst, const int* p, channel* const*)
 }
 
 // t = (R - |(x, y) - (128, 128)|) * (1 / R) with R = sqrt(32768), squared n times;
-// value trunc(255 t). In float R * (1 / R) is 0.99999994, so the centre gets 254, and 0 once 27
-// squarings (n >= 27) have taken it below 1/255.
+// value trunc(255 t). In float R * (1 / R) is 0.99999994, so the centre gets 254, and 0 from
+// n = 27 on, when the squarings have taken it below 1/255.
 void opRadialGradient(channel& dst, const int* p, channel* const*)
 {
     const float r = std::sqrt(32768.0f);

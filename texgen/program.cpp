@@ -197,7 +197,7 @@ private:
 
 std::string checkTextureProgram(const unsigned char* program, std::size_t length)
 {
-    if (!program)
+    if (!program && length > 0)
         return "offset 0: no program";
     return qev::texgen::checker(program, length).run();
 }
