@@ -1,0 +1,989 @@
+#include "platform/d3d9/device.h"
+
+#include "platform/d3d9/translate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace qev_d3d9 {
+
+namespace {
+
+device* liveDevice = nullptr;
+
+DWORD floatBits(float f)
+{
+    DWORD d;
+    std::memcpy(&d, &f, 4);
+    return d;
+}
+
+float bitsFloat(DWORD d)
+{
+    float f;
+    std::memcpy(&f, &d, 4);
+    return f;
+}
+
+D3DMATRIX identityMatrix()
+{
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+// Row-major product a * b, row vectors on the left as the API multiplies.
+D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b)
+{
+    D3DMATRIX r{};
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            float s = 0;
+            for (int k = 0; k < 4; ++k)
+                s += a.m[i][k] * b.m[k][j];
+            r.m[i][j] = s;
+        }
+    }
+    return r;
+}
+
+// The inverse transpose of m's upper 3 × 3, which carries normals as m carries positions.
+D3DMATRIX normalMatrixOf(const D3DMATRIX& m)
+{
+    const float a = m._11, b = m._12, c = m._13, d = m._21, e = m._22, f = m._23, g = m._31,
+                h = m._32, i = m._33;
+    const float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+    const float D = -(b * i - c * h), E = a * i - c * g, F = -(a * h - b * g);
+    const float G = b * f - c * e, H = -(a * f - c * d), I = a * e - b * d;
+    const float det = a * A + b * B + c * C;
+    D3DMATRIX r{};
+    r._44 = 1.0f;
+    if (det == 0.0f)
+        return r;
+    const float s = 1.0f / det;
+    // inverse = adjugate / det, and the adjugate is the transposed cofactor matrix; its
+    // transpose is the cofactor matrix itself.
+    r._11 = A * s; r._12 = B * s; r._13 = C * s;
+    r._21 = D * s; r._22 = E * s; r._23 = F * s;
+    r._31 = G * s; r._32 = H * s; r._33 = I * s;
+    return r;
+}
+
+void colourToFloats(D3DCOLOR c, float out[4])
+{
+    out[0] = float((c >> 16) & 0xFF) / 255.0f;
+    out[1] = float((c >> 8) & 0xFF) / 255.0f;
+    out[2] = float(c & 0xFF) / 255.0f;
+    out[3] = float(c >> 24) / 255.0f;
+}
+
+void valueToFloats(const D3DCOLORVALUE& c, float out[4])
+{
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
+}
+
+// Operations that read their first, second argument, and whether they read the texture on their
+// own (BLENDTEXTUREALPHA weighs by it).
+bool readsArg1(DWORD op) { return op != D3DTOP_SELECTARG2 && op != D3DTOP_DISABLE; }
+bool readsArg2(DWORD op) { return op != D3DTOP_SELECTARG1 && op != D3DTOP_DISABLE; }
+bool isTexture(DWORD arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_TEXTURE; }
+bool opReadsTexture(DWORD op, DWORD a1, DWORD a2)
+{
+    return (readsArg1(op) && isTexture(a1)) || (readsArg2(op) && isTexture(a2)) ||
+           op == D3DTOP_BLENDTEXTUREALPHA;
+}
+
+} // namespace
+
+device* device::live() { return liveDevice; }
+
+void device::activate()
+{
+    if (liveDevice != this) {
+        SDL_GL_MakeCurrent(window, context);
+        liveDevice = this;
+    }
+}
+
+// [SECTION] Creation and defaults
+
+HRESULT device::create(HWND hwnd, D3DPRESENT_PARAMETERS& pp, device** out)
+{
+    *out = nullptr;
+    if (!hwnd)
+        return D3DERR_INVALIDCALL;
+    if (pp.BackBufferFormat == D3DFMT_UNKNOWN)
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    if (pp.BackBufferFormat != D3DFMT_X8R8G8B8 && pp.BackBufferFormat != D3DFMT_A8R8G8B8)
+        return D3DERR_INVALIDCALL;
+    if (!formatUsable(pp.BackBufferFormat, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE))
+        return D3DERR_NOTAVAILABLE;
+    if (pp.EnableAutoDepthStencil &&
+        !formatUsable(pp.AutoDepthStencilFormat, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE))
+        return D3DERR_INVALIDCALL;
+    if (pp.MultiSampleType != D3DMULTISAMPLE_NONE || pp.BackBufferCount > 3)
+        return D3DERR_INVALIDCALL;
+    if (pp.BackBufferCount == 0)
+        pp.BackBufferCount = 1;
+    if (pp.BackBufferWidth == 0 || pp.BackBufferHeight == 0) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(hwnd, &w, &h);
+        if (pp.BackBufferWidth == 0)
+            pp.BackBufferWidth = UINT(std::max(w, 1));
+        if (pp.BackBufferHeight == 0)
+            pp.BackBufferHeight = UINT(std::max(h, 1));
+    }
+    if (pp.BackBufferWidth > caps::MaxTextureSize || pp.BackBufferHeight > caps::MaxTextureSize)
+        return D3DERR_INVALIDCALL;
+    if (!pp.hDeviceWindow)
+        pp.hDeviceWindow = hwnd;
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GLContext context = SDL_GL_CreateContext(hwnd);
+    if (!context)
+        return D3DERR_NOTAVAILABLE;
+    if (SDL_GL_MakeCurrent(hwnd, context) != 0 || epoxy_gl_version() < 33) {
+        SDL_GL_DeleteContext(context);
+        if (liveDevice)
+            SDL_GL_MakeCurrent(liveDevice->window, liveDevice->context);
+        return D3DERR_NOTAVAILABLE;
+    }
+
+    device* d = new device();
+    d->window = hwnd;
+    d->context = context;
+    liveDevice = d;
+    d->presentParameters = pp;
+    d->initGl();
+
+    D3DSURFACE_DESC bb{pp.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET,
+                       D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0, pp.BackBufferWidth,
+                       pp.BackBufferHeight};
+    d->backBuffer = new surface(d, surface::kind::backBuffer, bb);
+    HRESULT hr = d->backBuffer->allocate();
+    if (SUCCEEDED(hr) && pp.EnableAutoDepthStencil) {
+        D3DSURFACE_DESC ds{pp.AutoDepthStencilFormat, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL,
+                           D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0, pp.BackBufferWidth,
+                           pp.BackBufferHeight};
+        d->autoDepth = new surface(d, surface::kind::depthStencil, ds);
+        hr = d->autoDepth->allocate();
+    }
+    if (FAILED(hr)) {
+        d->Release();
+        return hr;
+    }
+    d->setDefaults();
+    SDL_GL_SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    if (!pp.Windowed)
+        SDL_SetWindowFullscreen(hwnd, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    *out = d;
+    return D3D_OK;
+}
+
+void device::initGl()
+{
+    gl.reset();
+    GLfloat range[2] = {1, 1};
+    QEV_GL(glGetFloatv(GL_POINT_SIZE_RANGE, range));
+    caps::recordMaxPointSize(range[1]);
+    maxPointSize = range[1];
+    QEV_GL(glGenVertexArrays(1, &vao));
+    gl.bindVertexArray(vao);
+    QEV_GL(glGenFramebuffers(1, &fbo));
+    QEV_GL(glGenFramebuffers(1, &readFbo));
+    QEV_GL(glGenSamplers(caps::MaxTextureStages, samplerObjects));
+    for (int i = 0; i < caps::MaxTextureStages; ++i)
+        gl.bindSampler(i, samplerObjects[i]);
+    GLint align = 16;
+    QEV_GL(glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align));
+    uniformAlignment = std::max(align, 16);
+    uniformStream.create(1 << 20);
+    vertexStream.create(4 << 20);
+    // Uploads come from tightly packed system-memory copies.
+    QEV_GL(glPixelStorei(GL_UNPACK_ALIGNMENT, 1));
+    QEV_GL(glPixelStorei(GL_PACK_ALIGNMENT, 1));
+    // Sprites: rows are stored top first, so the sprite's top is GL's lower edge.
+    QEV_GL(glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT));
+    QEV_GL(glEnable(GL_PROGRAM_POINT_SIZE));
+}
+
+void device::setDefaults()
+{
+    std::fill(std::begin(renderStates), std::end(renderStates), 0);
+    DWORD* rs = renderStates;
+    rs[D3DRS_ZENABLE] = presentParameters.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+    rs[8] = 3;  // FILLMODE solid
+    rs[9] = 2;  // SHADEMODE gouraud
+    rs[D3DRS_ZWRITEENABLE] = TRUE;
+    rs[16] = TRUE; // LASTPIXEL
+    rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+    rs[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+    rs[D3DRS_CULLMODE] = D3DCULL_CCW;
+    rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+    rs[25] = D3DCMP_ALWAYS; // ALPHAFUNC
+    rs[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFF;
+    rs[136] = TRUE; // CLIPPING
+    rs[D3DRS_LIGHTING] = TRUE;
+    rs[D3DRS_COLORVERTEX] = TRUE;
+    rs[localViewerState] = TRUE;
+    rs[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
+    rs[D3DRS_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
+    rs[D3DRS_AMBIENTMATERIALSOURCE] = D3DMCS_MATERIAL;
+    rs[D3DRS_EMISSIVEMATERIALSOURCE] = D3DMCS_MATERIAL;
+    rs[D3DRS_POINTSIZE] = floatBits(1.0f);
+    rs[D3DRS_POINTSIZE_MIN] = floatBits(1.0f);
+    rs[D3DRS_POINTSCALE_A] = floatBits(1.0f);
+    rs[D3DRS_POINTSCALE_B] = floatBits(0.0f);
+    rs[D3DRS_POINTSCALE_C] = floatBits(0.0f);
+    rs[D3DRS_MULTISAMPLEANTIALIAS] = TRUE;
+    rs[162] = 0xFFFFFFFF; // MULTISAMPLEMASK
+    rs[D3DRS_POINTSIZE_MAX] = floatBits(64.0f);
+    rs[168] = 0xF; // COLORWRITEENABLE
+    rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
+
+    for (int s = 0; s < caps::MaxTextureStages; ++s) {
+        DWORD* ts = stageStates[s];
+        std::fill(ts, ts + caps::StageStateCount, 0);
+        ts[D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+        ts[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+        ts[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+        ts[D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+        ts[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        ts[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+        ts[D3DTSS_TEXCOORDINDEX] = DWORD(s);
+        ts[D3DTSS_TEXTURETRANSFORMFLAGS] = D3DTTFF_DISABLE;
+        ts[26] = D3DTA_CURRENT; // COLORARG0
+        ts[27] = D3DTA_CURRENT; // ALPHAARG0
+        ts[28] = D3DTA_CURRENT; // RESULTARG
+
+        DWORD* ss = samplerStates[s];
+        std::fill(ss, ss + caps::SamplerStateCount, 0);
+        ss[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
+        ss[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
+        ss[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
+        ss[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
+        ss[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+        ss[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+        ss[10] = 1; // MAXANISOTROPY
+        textureMatrices[s] = identityMatrix();
+    }
+    world = view = projection = identityMatrix();
+    material = D3DMATERIAL9{};
+    renderTarget = backBuffer;
+    backBuffer->AddRef();
+    depthStencil = autoDepth;
+    if (autoDepth)
+        autoDepth->AddRef();
+    viewport = {0, 0, backBuffer->desc.Width, backBuffer->desc.Height, 0.0f, 1.0f};
+    dirty = dirtyAll;
+    samplerDirty = 0xFF;
+}
+
+device::~device()
+{
+    activate();
+    for (int s = 0; s < caps::MaxTextureStages; ++s) {
+        if (textures[s])
+            textures[s]->Release();
+    }
+    for (qev_d3d9::refCounted* r : std::initializer_list<qev_d3d9::refCounted*>{
+             renderTarget, depthStencil, declaration, stream0, indices, backBuffer, autoDepth}) {
+        if (r)
+            r->Release();
+    }
+    // Objects the program still holds keep working as objects, without GL storage.
+    for (deviceChild* c : std::set<deviceChild*>(children))
+        c->orphan();
+    children.clear();
+    programs.release();
+    uniformStream.destroy();
+    vertexStream.destroy();
+    QEV_GL(glDeleteSamplers(caps::MaxTextureStages, samplerObjects));
+    QEV_GL(glDeleteFramebuffers(1, &fbo));
+    QEV_GL(glDeleteFramebuffers(1, &readFbo));
+    QEV_GL(glDeleteVertexArrays(1, &vao));
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(context);
+    liveDevice = nullptr;
+}
+
+// [SECTION] State setters: store raw, mark the dirty group
+
+HRESULT device::setRenderState(D3DRENDERSTATETYPE state, DWORD value)
+{
+    if (DWORD(state) >= DWORD(caps::RenderStateCount))
+        return D3DERR_INVALIDCALL;
+    if (renderStates[state] == value)
+        return D3D_OK;
+    renderStates[state] = value;
+    switch (DWORD(state)) {
+    case D3DRS_ZENABLE:
+    case D3DRS_ZWRITEENABLE:
+    case D3DRS_ZFUNC: dirty |= dirtyDepth; break;
+    case D3DRS_SRCBLEND:
+    case D3DRS_DESTBLEND:
+    case D3DRS_BLENDOP:
+    case D3DRS_ALPHABLENDENABLE: dirty |= dirtyBlend; break;
+    case D3DRS_CULLMODE: dirty |= dirtyCull; break;
+    case D3DRS_LIGHTING:
+    case D3DRS_SPECULARENABLE:
+    case D3DRS_NORMALIZENORMALS:
+    case D3DRS_COLORVERTEX:
+    case localViewerState:
+    case D3DRS_DIFFUSEMATERIALSOURCE:
+    case D3DRS_SPECULARMATERIALSOURCE:
+    case D3DRS_AMBIENTMATERIALSOURCE:
+    case D3DRS_EMISSIVEMATERIALSOURCE:
+    case D3DRS_POINTSPRITEENABLE:
+    case D3DRS_POINTSCALEENABLE: dirty |= dirtyProgram; break;
+    case D3DRS_AMBIENT:
+    case D3DRS_TEXTUREFACTOR:
+    case D3DRS_POINTSIZE:
+    case D3DRS_POINTSIZE_MIN:
+    case D3DRS_POINTSIZE_MAX:
+    case D3DRS_POINTSCALE_A:
+    case D3DRS_POINTSCALE_B:
+    case D3DRS_POINTSCALE_C: dirty |= dirtyUniforms; break;
+    default: break; // stored for the getter; the stand-in draws without it
+    }
+    return D3D_OK;
+}
+
+HRESULT device::setTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
+{
+    if (stage >= DWORD(caps::MaxTextureStages) || DWORD(type) >= DWORD(caps::StageStateCount))
+        return D3DERR_INVALIDCALL;
+    DWORD& slot = stageStates[stage][type];
+    if (slot == value)
+        return D3D_OK;
+    slot = value;
+    dirty |= dirtyProgram;
+    return D3D_OK;
+}
+
+HRESULT device::setSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
+{
+    if (sampler >= DWORD(caps::MaxTextureStages) || DWORD(type) >= DWORD(caps::SamplerStateCount))
+        return D3DERR_INVALIDCALL;
+    DWORD& slot = samplerStates[sampler][type];
+    if (slot == value)
+        return D3D_OK;
+    slot = value;
+    samplerDirty |= 1u << sampler;
+    dirty |= dirtySamplers;
+    return D3D_OK;
+}
+
+D3DMATRIX* device::transformSlot(D3DTRANSFORMSTATETYPE state)
+{
+    switch (DWORD(state)) {
+    case D3DTS_VIEW: return &view;
+    case D3DTS_PROJECTION: return &projection;
+    case 256: return &world;
+    default:
+        if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7)
+            return &textureMatrices[state - D3DTS_TEXTURE0];
+        return nullptr;
+    }
+}
+
+HRESULT device::setTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m)
+{
+    D3DMATRIX* slot = transformSlot(state);
+    if (!m || !slot)
+        return D3DERR_INVALIDCALL;
+    if (std::memcmp(slot, m, sizeof(D3DMATRIX)) == 0)
+        return D3D_OK;
+    *slot = *m;
+    dirty |= dirtyUniforms;
+    if (state == D3DTS_VIEW)
+        dirty |= dirtyLights; // lights are kept in camera space
+    return D3D_OK;
+}
+
+HRESULT device::setTexture(DWORD stage, IDirect3DBaseTexture9* texture)
+{
+    if (stage >= DWORD(caps::MaxTextureStages))
+        return D3DERR_INVALIDCALL;
+    if (textures[stage] == texture)
+        return D3D_OK;
+    if (texture)
+        texture->AddRef();
+    if (textures[stage])
+        textures[stage]->Release();
+    textures[stage] = texture;
+    dirty |= dirtyTextures | dirtyProgram;
+    return D3D_OK;
+}
+
+HRESULT device::setLight(DWORD index, const D3DLIGHT9* light)
+{
+    if (!light)
+        return D3DERR_INVALIDCALL;
+    if (light->Type != D3DLIGHT_POINT && light->Type != D3DLIGHT_SPOT &&
+        light->Type != D3DLIGHT_DIRECTIONAL)
+        return D3DERR_INVALIDCALL;
+    if (!(light->Range >= 0.0f) || light->Range > std::sqrt(3.402823466e38f))
+        return D3DERR_INVALIDCALL;
+    const D3DVECTOR& d = light->Direction;
+    if (light->Type != D3DLIGHT_POINT && d.x == 0.0f && d.y == 0.0f && d.z == 0.0f)
+        return D3DERR_INVALIDCALL;
+    auto it = lights.find(index);
+    if (it == lights.end())
+        it = lights.emplace(index, lightSlot{*light, false}).first;
+    else
+        it->second.light = *light;
+    if (it->second.enabled)
+        dirty |= dirtyLights;
+    return D3D_OK;
+}
+
+HRESULT device::lightEnable(DWORD index, BOOL enable)
+{
+    auto it = lights.find(index);
+    if (it == lights.end()) {
+        // Enabling a light never set gives the default light: white, directional, down +z.
+        D3DLIGHT9 l{};
+        l.Type = D3DLIGHT_DIRECTIONAL;
+        l.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+        l.Direction = {0.0f, 0.0f, 1.0f};
+        it = lights.emplace(index, lightSlot{l, false}).first;
+    }
+    bool on = enable != FALSE;
+    if (it->second.enabled != on) {
+        it->second.enabled = on;
+        dirty |= dirtyLights | dirtyProgram;
+    }
+    return D3D_OK;
+}
+
+HRESULT device::setRenderTarget(DWORD index, IDirect3DSurface9* target)
+{
+    auto* s = static_cast<surface*>(target);
+    if (index != 0 || !s || !(s->desc.Usage & D3DUSAGE_RENDERTARGET) || s->owner != this)
+        return D3DERR_INVALIDCALL;
+    s->AddRef();
+    renderTarget->Release();
+    renderTarget = s;
+    // Setting a target resets the viewport to the whole target.
+    viewport = {0, 0, s->desc.Width, s->desc.Height, 0.0f, 1.0f};
+    dirty |= dirtyFramebuffer | dirtyViewport | dirtyUniforms;
+    return D3D_OK;
+}
+
+HRESULT device::setDepthStencil(IDirect3DSurface9* depth)
+{
+    auto* s = static_cast<surface*>(depth);
+    if (s && (s->what != surface::kind::depthStencil || s->owner != this))
+        return D3DERR_INVALIDCALL;
+    if (s)
+        s->AddRef();
+    if (depthStencil)
+        depthStencil->Release();
+    depthStencil = s;
+    dirty |= dirtyFramebuffer | dirtyDepth;
+    return D3D_OK;
+}
+
+HRESULT device::setViewport(const D3DVIEWPORT9* v)
+{
+    if (!v || v->Width == 0 || v->Height == 0 || v->X + v->Width > renderTarget->desc.Width ||
+        v->Y + v->Height > renderTarget->desc.Height || v->MinZ < 0.0f || v->MaxZ > 1.0f)
+        return D3DERR_INVALIDCALL;
+    viewport = *v;
+    dirty |= dirtyViewport | dirtyUniforms;
+    return D3D_OK;
+}
+
+// [SECTION] Framebuffer
+
+void device::forgetAttachment(GLuint name)
+{
+    if (fboColour == name)
+        fboColour = GLuint(-1);
+    if (fboDepth == name)
+        fboDepth = GLuint(-1);
+    if (readColour == name)
+        readColour = GLuint(-1);
+}
+
+void device::flushFramebuffer()
+{
+    gl.bindDrawFramebuffer(fbo);
+    surface* c = renderTarget;
+    if (c->texture != fboColour || c->level != fboColourLevel) {
+        QEV_GL(glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                      c->texture, c->level));
+        fboColour = c->texture;
+        fboColourLevel = c->level;
+    }
+    GLuint depth = depthStencil ? depthStencil->renderbuffer : 0;
+    GLenum attachment = GL_DEPTH_ATTACHMENT;
+    if (depthStencil && depthStencil->desc.Format == D3DFMT_D24S8)
+        attachment = GL_DEPTH_STENCIL_ATTACHMENT;
+    if (depth != fboDepth || attachment != fboDepthAttachment) {
+        if (fboDepthAttachment != attachment && fboDepthAttachment != 0)
+            QEV_GL(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, fboDepthAttachment,
+                                             GL_RENDERBUFFER, 0));
+        QEV_GL(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depth));
+        fboDepth = depth;
+        fboDepthAttachment = attachment;
+    }
+}
+
+bool device::bindForRead(surface* s)
+{
+    if (!s || !s->texture)
+        return false;
+    gl.bindReadFramebuffer(readFbo);
+    if (readColour != s->texture || readLevel != s->level) {
+        QEV_GL(glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                      s->texture, s->level));
+        readColour = s->texture;
+        readLevel = s->level;
+    }
+    return QEV_GL(glCheckFramebufferStatus(GL_READ_FRAMEBUFFER)) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void device::flushViewport()
+{
+    // Rows are stored top first, so the API's viewport rectangle is GL's as it stands.
+    gl.viewport(GLint(viewport.X), GLint(viewport.Y), GLsizei(viewport.Width),
+                GLsizei(viewport.Height));
+    gl.depthRange(viewport.MinZ, viewport.MaxZ);
+}
+
+// [SECTION] Clear and present
+
+HRESULT device::clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
+                      DWORD stencil)
+{
+    const DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
+    if (flags == 0 || (flags & ~known) || (count > 0 && !rects))
+        return D3DERR_INVALIDCALL;
+    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depthStencil)
+        return D3DERR_INVALIDCALL;
+    if ((flags & D3DCLEAR_STENCIL) && depthStencil->desc.Format != D3DFMT_D24S8)
+        return D3DERR_INVALIDCALL;
+    flushFramebuffer();
+    dirty &= ~dirtyFramebuffer;
+    GLbitfield mask = 0;
+    if (flags & D3DCLEAR_TARGET) {
+        float c[4];
+        colourToFloats(colour, c);
+        gl.clearColor(c[0], c[1], c[2], c[3]);
+        gl.colorMask(true);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & D3DCLEAR_ZBUFFER) {
+        gl.clearDepth(std::clamp(z, 0.0f, 1.0f));
+        gl.depthMask(true); // a clear writes depth whatever ZWRITEENABLE says
+        dirty |= dirtyDepth;
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (flags & D3DCLEAR_STENCIL) {
+        gl.clearStencil(GLint(stencil & 0xFF));
+        gl.stencilMask(0xFF);
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    // A clear covers the viewport, or the given rectangles within it.
+    const LONG vx0 = LONG(viewport.X), vy0 = LONG(viewport.Y);
+    const LONG vx1 = vx0 + LONG(viewport.Width), vy1 = vy0 + LONG(viewport.Height);
+    auto clearBox = [&](LONG x0, LONG y0, LONG x1, LONG y1) {
+        x0 = std::max(x0, vx0);
+        y0 = std::max(y0, vy0);
+        x1 = std::min(x1, vx1);
+        y1 = std::min(y1, vy1);
+        if (x1 <= x0 || y1 <= y0)
+            return;
+        const bool whole = x0 == 0 && y0 == 0 && x1 == LONG(renderTarget->desc.Width) &&
+                           y1 == LONG(renderTarget->desc.Height);
+        gl.scissor(!whole, x0, y0, x1 - x0, y1 - y0);
+        QEV_GL(glClear(mask));
+    };
+    if (count == 0) {
+        clearBox(vx0, vy0, vx1, vy1);
+    } else {
+        for (DWORD i = 0; i < count; ++i)
+            clearBox(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+    }
+    gl.scissor(false);
+    return D3D_OK;
+}
+
+HRESULT device::present()
+{
+    if (!bindForRead(backBuffer))
+        return D3DERR_INVALIDCALL;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    if (w > 0 && h > 0) {
+        gl.bindDrawFramebuffer(0);
+        gl.scissor(false);
+        const GLint bw = GLint(backBuffer->desc.Width), bh = GLint(backBuffer->desc.Height);
+        const bool scaled = bw != w || bh != h;
+        // The window's rows run bottom first: the top row of the back buffer goes to the top.
+        QEV_GL(glBlitFramebuffer(0, 0, bw, bh, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
+                                 scaled ? GL_LINEAR : GL_NEAREST));
+    }
+    SDL_GL_SwapWindow(window);
+    return D3D_OK;
+}
+
+// [SECTION] Draw path
+
+boundTexture describeTexture(IDirect3DBaseTexture9* texture)
+{
+    boundTexture b;
+    if (auto* t = dynamic_cast<texture2d*>(texture)) {
+        b = {GL_TEXTURE_2D, t->name, t->levels};
+    } else if (auto* v = dynamic_cast<volumeTexture*>(texture)) {
+        b = {GL_TEXTURE_3D, v->name, v->levels};
+    }
+    return b;
+}
+
+bool device::currentLayout(vertexLayout& layout) const
+{
+    if (declaration) {
+        layout = declaration->layout;
+        return true;
+    }
+    return fvf != 0 && layoutFromFvf(fvf, layout);
+}
+
+ffKey device::buildKey(const vertexLayout& layout, D3DPRIMITIVETYPE type) const
+{
+    ffKey k;
+    const DWORD* rs = renderStates;
+    k.pretransformed = layout.pretransformed;
+    k.hasNormal = layout.normal.present && !layout.pretransformed;
+    k.hasDiffuse = layout.diffuse.present;
+    k.hasSpecular = layout.specular.present;
+    k.points = type == D3DPT_POINTLIST;
+    k.hasPsize = k.points && layout.psize.present;
+    k.pointSprite = k.points && rs[D3DRS_POINTSPRITEENABLE];
+    k.pointScale = k.points && rs[D3DRS_POINTSCALEENABLE] && !layout.pretransformed;
+    k.specularEnable = rs[D3DRS_SPECULARENABLE] != 0;
+
+    bool cameraNormal = false;
+    for (int i = 0; i < caps::MaxTextureStages; ++i) {
+        const DWORD* ts = stageStates[i];
+        const DWORD colorOp = ts[D3DTSS_COLOROP];
+        if (colorOp == D3DTOP_DISABLE)
+            break;
+        const boundTexture tex = describeTexture(textures[i]);
+        // A stage whose colour reads a texture that is not there switches itself and every
+        // later stage off: the result is the colour so far ("untextured").
+        if (!tex.name && opReadsTexture(colorOp, ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2]))
+            break;
+        ffStageKey& st = k.stages[i];
+        st.colorOp = std::uint8_t(colorOp);
+        st.colorArg1 = readsArg1(colorOp) ? std::uint8_t(ts[D3DTSS_COLORARG1]) : 0;
+        st.colorArg2 = readsArg2(colorOp) ? std::uint8_t(ts[D3DTSS_COLORARG2]) : 0;
+        const DWORD alphaOp = ts[D3DTSS_ALPHAOP];
+        if (alphaOp != D3DTOP_DISABLE) {
+            st.alphaOp = std::uint8_t(alphaOp);
+            st.alphaArg1 = readsArg1(alphaOp) ? std::uint8_t(ts[D3DTSS_ALPHAARG1]) : 0;
+            st.alphaArg2 = readsArg2(alphaOp) ? std::uint8_t(ts[D3DTSS_ALPHAARG2]) : 0;
+        }
+        const bool sampled =
+            tex.name && (opReadsTexture(colorOp, st.colorArg1, st.colorArg2) ||
+                         (st.alphaOp && opReadsTexture(alphaOp, st.alphaArg1, st.alphaArg2)));
+        if (sampled) {
+            st.texture = tex.target == GL_TEXTURE_3D ? texture3D : texture2D;
+            const DWORD tci = ts[D3DTSS_TEXCOORDINDEX];
+            switch (tci & 0xFFFF0000u) {
+            case D3DTSS_TCI_CAMERASPACENORMAL:
+                st.coordSource = coordCameraNormal;
+                cameraNormal = true;
+                break;
+            case D3DTSS_TCI_CAMERASPACEPOSITION: st.coordSource = coordCameraPosition; break;
+            default: {
+                const DWORD set = (tci & 0xFFFF) < 8 ? (tci & 0xFFFF) : 0;
+                st.coordSource = std::uint8_t(set);
+                if (layout.texcoord[set].present)
+                    k.texcoordSizes[set] = std::uint8_t(layout.texcoord[set].size);
+                break;
+            }
+            }
+            const DWORD ttff = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
+            // Pre-transformed vertices skip the vertex pipeline, texture matrices included.
+            if (!layout.pretransformed)
+                st.transformCount = std::uint8_t(std::min<DWORD>(ttff & 0xFF, 4));
+            st.projected = (ttff & D3DTTFF_PROJECTED) ? 1 : 0;
+        }
+        k.stageCount = std::uint8_t(i + 1);
+    }
+
+    if (rs[D3DRS_LIGHTING] && !layout.pretransformed) {
+        k.lighting = 1;
+        int count = 0;
+        for (const auto& [index, slot] : lights)
+            count += slot.enabled ? 1 : 0;
+        k.lightCount = std::uint8_t(std::min(count, caps::MaxActiveLights));
+        k.localViewer = k.specularEnable && rs[localViewerState];
+        auto source = [&](D3DRENDERSTATETYPE state) -> std::uint8_t {
+            if (!rs[D3DRS_COLORVERTEX])
+                return fromMaterial;
+            if (rs[state] == D3DMCS_COLOR1 && layout.diffuse.present)
+                return fromDiffuse;
+            if (rs[state] == D3DMCS_COLOR2 && layout.specular.present)
+                return fromSpecular;
+            return fromMaterial;
+        };
+        k.diffuseSource = source(D3DRS_DIFFUSEMATERIALSOURCE);
+        k.ambientSource = source(D3DRS_AMBIENTMATERIALSOURCE);
+        k.emissiveSource = source(D3DRS_EMISSIVEMATERIALSOURCE);
+        k.specularSource = k.specularEnable ? source(D3DRS_SPECULARMATERIALSOURCE) : 0;
+    }
+    k.normalize = rs[D3DRS_NORMALIZENORMALS] && k.hasNormal && (k.lighting || cameraNormal);
+    return k;
+}
+
+void device::fillUniforms()
+{
+    ffUniforms& u = uniforms;
+    const D3DMATRIX worldView = multiply(world, view);
+    std::memcpy(u.worldView, &worldView, 64);
+    std::memcpy(u.projection, &projection, 64);
+    const D3DMATRIX n = normalMatrixOf(worldView);
+    std::memcpy(u.normalMatrix, &n, 64);
+    for (int i = 0; i < caps::MaxTextureStages; ++i)
+        std::memcpy(u.textureMatrix[i], &textureMatrices[i], 64);
+    valueToFloats(material.Diffuse, u.materialDiffuse);
+    valueToFloats(material.Ambient, u.materialAmbient);
+    valueToFloats(material.Specular, u.materialSpecular);
+    valueToFloats(material.Emissive, u.materialEmissive);
+    colourToFloats(renderStates[D3DRS_AMBIENT], u.globalAmbient);
+    colourToFloats(renderStates[D3DRS_TEXTUREFACTOR], u.textureFactor);
+    const float maxSize = std::min(bitsFloat(renderStates[D3DRS_POINTSIZE_MAX]), maxPointSize);
+    u.pointParams[0] = bitsFloat(renderStates[D3DRS_POINTSIZE]);
+    u.pointParams[1] = bitsFloat(renderStates[D3DRS_POINTSIZE_MIN]);
+    u.pointParams[2] = std::max(maxSize, u.pointParams[1]);
+    u.pointParams[3] = float(viewport.Height);
+    u.pointScale[0] = bitsFloat(renderStates[D3DRS_POINTSCALE_A]);
+    u.pointScale[1] = bitsFloat(renderStates[D3DRS_POINTSCALE_B]);
+    u.pointScale[2] = bitsFloat(renderStates[D3DRS_POINTSCALE_C]);
+    u.pointScale[3] = material.Power;
+    u.viewport[0] = float(viewport.X);
+    u.viewport[1] = float(viewport.Y);
+    u.viewport[2] = float(viewport.Width);
+    u.viewport[3] = float(viewport.Height);
+
+    int i = 0;
+    for (const auto& [index, slot] : lights) {
+        if (!slot.enabled || i >= caps::MaxActiveLights)
+            continue;
+        const D3DLIGHT9& l = slot.light;
+        valueToFloats(l.Diffuse, u.lightDiffuse[i]);
+        valueToFloats(l.Specular, u.lightSpecular[i]);
+        valueToFloats(l.Ambient, u.lightAmbient[i]);
+        // Positions and directions go to camera space, where the lighting is computed.
+        const float p[3] = {l.Position.x, l.Position.y, l.Position.z};
+        const float d[3] = {l.Direction.x, l.Direction.y, l.Direction.z};
+        float pv[3], dv[3];
+        for (int c = 0; c < 3; ++c) {
+            pv[c] = p[0] * view.m[0][c] + p[1] * view.m[1][c] + p[2] * view.m[2][c] + view.m[3][c];
+            dv[c] = d[0] * view.m[0][c] + d[1] * view.m[1][c] + d[2] * view.m[2][c];
+        }
+        const float len = std::sqrt(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
+        for (int c = 0; c < 3; ++c) {
+            u.lightPosition[i][c] = pv[c];
+            u.lightDirection[i][c] = len > 0.0f ? dv[c] / len : 0.0f;
+        }
+        u.lightPosition[i][3] = float(l.Type);
+        u.lightDirection[i][3] = l.Range;
+        u.lightAttenuation[i][0] = l.Attenuation0;
+        u.lightAttenuation[i][1] = l.Attenuation1;
+        u.lightAttenuation[i][2] = l.Attenuation2;
+        u.lightAttenuation[i][3] = l.Falloff;
+        u.lightSpot[i][0] = std::cos(l.Theta * 0.5f);
+        u.lightSpot[i][1] = std::cos(l.Phi * 0.5f);
+        ++i;
+    }
+    const GLintptr offset = uniformStream.write(gl, &u, sizeof(u), uniformAlignment);
+    if (offset >= 0)
+        gl.bindUniformBufferRange(0, uniformStream.name, offset, sizeof(u));
+}
+
+void device::flushRaster()
+{
+    if (dirty & dirtyDepth) {
+        const bool on = depthStencil && renderStates[D3DRS_ZENABLE] != D3DZB_FALSE;
+        gl.depthTest(on);
+        if (on) {
+            const GLenum func = glCompareFunc(renderStates[D3DRS_ZFUNC]);
+            gl.depthFunc(func ? func : GL_LEQUAL);
+            gl.depthMask(renderStates[D3DRS_ZWRITEENABLE] != FALSE);
+        }
+    }
+    if (dirty & dirtyBlend) {
+        const bool on = renderStates[D3DRS_ALPHABLENDENABLE] != FALSE;
+        gl.blend(on);
+        if (on) {
+            const GLenum src = glBlendFactor(renderStates[D3DRS_SRCBLEND]);
+            const GLenum dst = glBlendFactor(renderStates[D3DRS_DESTBLEND]);
+            const GLenum eq = glBlendEquation(renderStates[D3DRS_BLENDOP]);
+            gl.blendFunc(src ? src : GL_ONE, dst ? dst : GL_ZERO);
+            gl.blendEquation(eq ? eq : GL_FUNC_ADD);
+        }
+    }
+    if (dirty & dirtyCull) {
+        const GLenum face = glCullFace(renderStates[D3DRS_CULLMODE]);
+        gl.cull(face != GL_NONE && face != 0, face);
+    }
+    if (dirty & dirtyViewport)
+        flushViewport();
+}
+
+void device::flushSamplers()
+{
+    for (int s = 0; s < caps::MaxTextureStages; ++s) {
+        if (!(samplerDirty & (1u << s)))
+            continue;
+        const DWORD* ss = samplerStates[s];
+        samplerParams want;
+        want.wrapS = glAddressMode(ss[D3DSAMP_ADDRESSU]);
+        want.wrapT = glAddressMode(ss[D3DSAMP_ADDRESSV]);
+        want.wrapR = glAddressMode(ss[D3DSAMP_ADDRESSW]);
+        want.mag = glMagFilter(ss[D3DSAMP_MAGFILTER]);
+        want.min = glMinFilter(ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER]);
+        samplerParams& have = samplerCache[s];
+        const GLuint so = samplerObjects[s];
+        auto set = [&](GLenum param, GLenum value, GLenum& cached) {
+            if (value && value != cached) {
+                QEV_GL(glSamplerParameteri(so, param, GLint(value)));
+                cached = value;
+            }
+        };
+        set(GL_TEXTURE_WRAP_S, want.wrapS, have.wrapS);
+        set(GL_TEXTURE_WRAP_T, want.wrapT, have.wrapT);
+        set(GL_TEXTURE_WRAP_R, want.wrapR, have.wrapR);
+        set(GL_TEXTURE_MAG_FILTER, want.mag, have.mag);
+        set(GL_TEXTURE_MIN_FILTER, want.min, have.min);
+    }
+    samplerDirty = 0;
+}
+
+void device::flushTextures(const ffKey& key)
+{
+    for (int s = 0; s < key.stageCount; ++s) {
+        if (!key.stages[s].texture)
+            continue;
+        const boundTexture b = describeTexture(textures[s]);
+        gl.bindTexture(s, b.target, b.name);
+    }
+}
+
+HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVertices,
+                     UINT userStride, UINT startVertex, bool indexed, UINT startIndex,
+                     INT baseVertex)
+{
+    const GLenum mode = glPrimitive(type);
+    if (!mode)
+        return D3DERR_INVALIDCALL;
+    const UINT count = vertexCount(type, primitives);
+    if (count == 0)
+        return D3D_OK;
+    vertexLayout layout;
+    if (!currentLayout(layout))
+        return D3DERR_INVALIDCALL;
+    if (indexed && (!indices || !indices->store.name))
+        return D3DERR_INVALIDCALL;
+
+    GLuint buffer = 0;
+    std::uintptr_t base = 0;
+    GLsizei stride = 0;
+    if (userVertices) {
+        if (userStride == 0)
+            return D3DERR_INVALIDCALL;
+        const GLintptr at = vertexStream.write(gl, userVertices, GLsizeiptr(count) * userStride, 4);
+        if (at < 0)
+            return E_OUTOFMEMORY;
+        buffer = vertexStream.name;
+        base = std::uintptr_t(at);
+        stride = GLsizei(userStride);
+        startVertex = 0;
+    } else {
+        if (!stream0 || !stream0->store.name || streamStride == 0)
+            return D3DERR_INVALIDCALL;
+        buffer = stream0->store.name;
+        base = streamOffset;
+        stride = GLsizei(streamStride);
+    }
+
+    // Vertex input: attributes point into the buffer; unchanged pointers cost no call.
+    auto feed = [&](int location, const vertexElement& e) {
+        glState::attribute a;
+        if (e.present)
+            a = {true, buffer, e.size, e.type, e.normalized, stride, base + std::uintptr_t(e.offset)};
+        gl.vertexAttribute(location, a);
+    };
+    feed(attrPosition, layout.position);
+    feed(attrNormal, layout.normal);
+    feed(attrDiffuse, layout.diffuse);
+    feed(attrSpecular, layout.specular);
+    feed(attrPsize, layout.psize);
+    for (int i = 0; i < 8; ++i)
+        feed(attrTexcoord0 + i, layout.texcoord[i]);
+
+    const bool points = type == D3DPT_POINTLIST;
+    if ((dirty & (dirtyProgram | dirtyLights | dirtyTextures)) || layoutKey != layoutId(layout) ||
+        points != lastPoints) {
+        currentKey = buildKey(layout, type);
+        layoutKey = layoutId(layout);
+        lastPoints = points;
+        currentProgram = &programs.get(currentKey, gl);
+        dirty |= dirtyTextures;
+    }
+    if (!currentProgram->name)
+        return D3D_OK; // a program that cannot be built draws nothing, as a failed draw would
+    gl.useProgram(currentProgram->name);
+
+    if (dirty & dirtyFramebuffer)
+        flushFramebuffer();
+    else
+        gl.bindDrawFramebuffer(fbo);
+    flushRaster();
+    if (dirty & dirtySamplers)
+        flushSamplers();
+    if (dirty & dirtyTextures)
+        flushTextures(currentKey);
+    if (dirty & (dirtyUniforms | dirtyLights | dirtyViewport))
+        fillUniforms();
+    dirty = 0;
+
+    if (indexed) {
+        gl.bindElementBuffer(indices->store.name);
+        const bool wide = indices->format == D3DFMT_INDEX32;
+        const std::uintptr_t first = std::uintptr_t(startIndex) * (wide ? 4u : 2u);
+        QEV_GL(glDrawElementsBaseVertex(mode, GLsizei(count),
+                                        wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                        reinterpret_cast<const void*>(first), baseVertex));
+    } else {
+        QEV_GL(glDrawArrays(mode, GLint(startVertex), GLsizei(count)));
+    }
+    return D3D_OK;
+}
+
+std::uint64_t device::layoutId(const vertexLayout& layout) const
+{
+    // Enough of the layout to tell whether the key's vertex part can change.
+    std::uint64_t id = layout.pretransformed ? 1 : 0;
+    id |= std::uint64_t(layout.normal.present) << 1;
+    id |= std::uint64_t(layout.diffuse.present) << 2;
+    id |= std::uint64_t(layout.specular.present) << 3;
+    id |= std::uint64_t(layout.psize.present) << 4;
+    for (int i = 0; i < 8; ++i)
+        id |= std::uint64_t(layout.texcoord[i].present ? layout.texcoord[i].size : 0) << (8 + 4 * i);
+    return id;
+}
+
+} // namespace qev_d3d9

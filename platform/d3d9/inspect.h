@@ -1,0 +1,26 @@
+// Read-only views into the Direct3D 9 stand-in for tests and benchmarks.
+//
+// readBack gives the pixels of any colour surface (back buffer, render-target level) as 32-bit
+// ARGB values, row 0 the top of the picture, the way the program's drawing put them there;
+// formats without alpha read as alpha 0xFF, G16R16 gives the high bytes of R and G with blue 0.
+// The counters let a benchmark show that redundant state costs no GL call and how many fixed-
+// function programs a scene needs.
+#pragma once
+
+#include "platform/d3d9/d3d9.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace qev_d3d9 {
+
+// Fills `argb` with the surface's width × height pixels, row by row from the top.
+HRESULT readBack(IDirect3DSurface9* surface, std::vector<std::uint32_t>& argb);
+
+// Number of fixed-function GL programs compiled by the live device (each state combination once).
+int compiledProgramCount();
+
+// Number of GL calls the stand-in has issued since the process started.
+std::uint64_t glCallCount();
+
+} // namespace qev_d3d9

@@ -1,0 +1,193 @@
+// The Direct3D object, the capabilities it reports and the reference counting of every object.
+#include "platform/d3d9/caps.h"
+#include "platform/d3d9/device.h"
+#include "platform/d3d9/faultstate.h"
+#include "platform/d3d9/formats.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+namespace qev_d3d9 {
+
+// [SECTION] Reference counting
+
+ULONG refCounted::AddRef() { return ++refs; }
+
+ULONG refCounted::Release()
+{
+    if (refs == 0)
+        return 0;
+    ULONG left = --refs;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+refCounted::~refCounted() = default;
+
+// [SECTION] Capabilities
+
+namespace {
+
+float maxPointSizeSeen = 0.0f;
+
+// Reads GL's point-size range from a hidden 1 × 1 window with its own context, then puts back
+// whatever context was current. Nothing shows on screen.
+float probePointSize()
+{
+    const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    if (!videoWasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return 1.0f;
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
+    float size = 1.0f;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_Window* w = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (w) {
+        SDL_GLContext c = SDL_GL_CreateContext(w);
+        if (c) {
+            if (SDL_GL_MakeCurrent(w, c) == 0 && epoxy_gl_version() >= 33) {
+                GLfloat range[2] = {1, 1};
+                glGetFloatv(GL_POINT_SIZE_RANGE, range);
+                size = range[1];
+            }
+            SDL_GL_MakeCurrent(w, nullptr);
+            SDL_GL_DeleteContext(c);
+        }
+        SDL_DestroyWindow(w);
+    }
+    if (previousContext)
+        SDL_GL_MakeCurrent(previousWindow, previousContext);
+    if (!videoWasUp)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return size;
+}
+
+} // namespace
+
+void caps::recordMaxPointSize(float size) { maxPointSizeSeen = size; }
+
+float caps::probedMaxPointSize()
+{
+    if (maxPointSizeSeen <= 0.0f)
+        maxPointSizeSeen = probePointSize();
+    return maxPointSizeSeen;
+}
+
+D3DCAPS9 caps::deviceCaps()
+{
+    D3DCAPS9 c{};
+    c.DeviceType = D3DDEVTYPE_HAL;
+    c.AdapterOrdinal = 0;
+    c.PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE;
+    c.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    c.MaxTextureWidth = MaxTextureSize;
+    c.MaxTextureHeight = MaxTextureSize;
+    c.MaxVolumeExtent = MaxVolumeExtent;
+    c.MaxTextureRepeat = 8192;
+    c.MaxTextureAspectRatio = MaxTextureSize;
+    c.MaxAnisotropy = 1;
+    c.MaxVertexW = 1e10f;
+    c.MaxTextureBlendStages = MaxTextureStages;
+    c.MaxSimultaneousTextures = MaxTextureStages;
+    c.MaxActiveLights = MaxActiveLights;
+    c.MaxPointSize = probedMaxPointSize();
+    c.MaxPrimitiveCount = 0xFFFFFF;
+    c.MaxVertexIndex = 0xFFFFFF;
+    c.MaxStreams = MaxStreams;
+    c.MaxStreamStride = 255;
+    c.NumSimultaneousRTs = 1;
+    c.MasterAdapterOrdinal = 0;
+    c.AdapterOrdinalInGroup = 0;
+    c.NumberOfAdaptersInGroup = 1;
+    const faultRegistry& f = faultState();
+    if (f.devCapsSet)
+        c.DevCaps = f.devCaps;
+    if (f.maxSimultaneousTextures) {
+        c.MaxSimultaneousTextures = f.maxSimultaneousTextures;
+        c.MaxTextureBlendStages = f.maxSimultaneousTextures;
+    }
+    return c;
+}
+
+// [SECTION] The Direct3D object
+
+class direct3d final : public IDirect3D9 {
+public:
+    direct3d() = default;
+};
+
+} // namespace qev_d3d9
+
+using qev_d3d9::faultState;
+
+HRESULT IDirect3D9::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
+                                      DWORD usage, D3DRESOURCETYPE resourceType,
+                                      D3DFORMAT checkFormat)
+{
+    if (HRESULT hr = faultState().take("CheckDeviceFormat"))
+        return hr;
+    if (adapter != 0)
+        return D3DERR_INVALIDCALL;
+    if (deviceType != D3DDEVTYPE_HAL)
+        return D3DERR_NOTAVAILABLE;
+    if (adapterFormat != D3DFMT_X8R8G8B8)
+        return D3DERR_NOTAVAILABLE; // the only display format
+    return qev_d3d9::formatUsable(checkFormat, usage, resourceType) ? D3D_OK : D3DERR_NOTAVAILABLE;
+}
+
+HRESULT IDirect3D9::GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS9* caps)
+{
+    if (HRESULT hr = faultState().take("GetDeviceCaps"))
+        return hr;
+    if (adapter != 0 || !caps)
+        return D3DERR_INVALIDCALL;
+    if (deviceType != D3DDEVTYPE_HAL)
+        return D3DERR_NOTAVAILABLE;
+    *caps = qev_d3d9::caps::deviceCaps();
+    return D3D_OK;
+}
+
+HRESULT IDirect3D9::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow,
+                                 DWORD behaviorFlags, D3DPRESENT_PARAMETERS* pp,
+                                 IDirect3DDevice9** out)
+{
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    if (HRESULT hr = faultState().take("CreateDevice"))
+        return hr;
+    if (adapter != 0 || !pp)
+        return D3DERR_INVALIDCALL;
+    if (deviceType != D3DDEVTYPE_HAL)
+        return D3DERR_NOTAVAILABLE;
+    const DWORD vertexProcessing = behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
+                                                    D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                                                    D3DCREATE_MIXED_VERTEXPROCESSING);
+    // Exactly one vertex-processing mode; hardware processing only where the caps offer it.
+    if (vertexProcessing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
+        vertexProcessing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
+        vertexProcessing != D3DCREATE_MIXED_VERTEXPROCESSING)
+        return D3DERR_INVALIDCALL;
+    if (vertexProcessing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
+        !(qev_d3d9::caps::deviceCaps().DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT))
+        return D3DERR_INVALIDCALL;
+    HWND window = pp->hDeviceWindow ? pp->hDeviceWindow : focusWindow;
+    qev_d3d9::device* d = nullptr;
+    HRESULT hr = qev_d3d9::device::create(window, *pp, &d);
+    if (FAILED(hr))
+        return hr;
+    *out = d;
+    return D3D_OK;
+}
+
+IDirect3D9* Direct3DCreate9(UINT sdkVersion)
+{
+    if (FAILED(faultState().take("Direct3DCreate9")))
+        return nullptr;
+    if (sdkVersion != D3D_SDK_VERSION)
+        return nullptr;
+    return new qev_d3d9::direct3d();
+}

@@ -1,0 +1,391 @@
+#include "platform/d3d9/resources.h"
+
+#include "platform/d3d9/device.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qev_d3d9 {
+
+// [SECTION] deviceChild
+
+deviceChild::deviceChild(device* o) : owner(o)
+{
+    if (owner)
+        owner->children.insert(this);
+}
+
+deviceChild::~deviceChild()
+{
+    if (owner)
+        owner->children.erase(this);
+}
+
+void deviceChild::orphan()
+{
+    releaseGl();
+    owner = nullptr;
+}
+
+namespace {
+
+void deleteTexture(device* owner, GLuint& name)
+{
+    if (!name)
+        return;
+    owner->gl.forgetTexture(name);
+    owner->forgetAttachment(name);
+    QEV_GL(glDeleteTextures(1, &name));
+    name = 0;
+}
+
+// Sets the row length and image height of the next upload from system memory.
+void unpackLayout(GLint rowLength, GLint imageHeight)
+{
+    QEV_GL(glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength));
+    QEV_GL(glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, imageHeight));
+}
+
+// Result of the allocations since the last check: GL reports running out of memory this way.
+HRESULT allocationResult()
+{
+    GLenum error = QEV_GL(glGetError());
+    GLenum last = error;
+    while (last != GL_NO_ERROR)
+        last = QEV_GL(glGetError());
+    if (error == GL_OUT_OF_MEMORY)
+        return D3DERR_OUTOFVIDEOMEMORY;
+    return error == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+void applySwizzle(GLenum target, const formatInfo* info)
+{
+    static const GLint identity[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    if (std::equal(info->swizzle, info->swizzle + 4, identity))
+        return;
+    QEV_GL(glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, info->swizzle));
+}
+
+} // namespace
+
+// [SECTION] surface
+
+surface::surface(device* o, kind k, const D3DSURFACE_DESC& d)
+    : deviceChild(o), what(k), desc(d), info(findFormat(d.Format))
+{
+}
+
+surface::~surface()
+{
+    if (owner)
+        releaseGl();
+    if (container) {
+        container->surfaces[size_t(level)] = nullptr;
+        container->Release();
+    }
+}
+
+void surface::releaseGl()
+{
+    if (what == kind::backBuffer)
+        deleteTexture(owner, texture);
+    if (renderbuffer) {
+        owner->forgetAttachment(renderbuffer);
+        QEV_GL(glDeleteRenderbuffers(1, &renderbuffer));
+        renderbuffer = 0;
+    }
+    texture = 0;
+}
+
+HRESULT surface::allocate()
+{
+    if (what == kind::depthStencil) {
+        QEV_GL(glGenRenderbuffers(1, &renderbuffer));
+        QEV_GL(glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer));
+        QEV_GL(glRenderbufferStorage(GL_RENDERBUFFER, info->internalFormat, GLsizei(desc.Width),
+                                     GLsizei(desc.Height)));
+    } else if (what == kind::backBuffer) {
+        QEV_GL(glGenTextures(1, &texture));
+        owner->gl.bindTextureForUpload(GL_TEXTURE_2D, texture);
+        QEV_GL(glTexImage2D(GL_TEXTURE_2D, 0, GLint(info->internalFormat), GLsizei(desc.Width),
+                            GLsizei(desc.Height), 0, info->uploadFormat, info->uploadType,
+                            nullptr));
+        QEV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0));
+    }
+    return allocationResult();
+}
+
+// [SECTION] texture2d
+
+texture2d::texture2d(device* o, const D3DSURFACE_DESC& level0, UINT count)
+    : deviceChild(o), top(level0), levels(count), info(findFormat(level0.Format)),
+      shadow(count), lockedRects(count, RECT{0, 0, 0, 0}), surfaces(count, nullptr)
+{
+}
+
+texture2d::~texture2d()
+{
+    if (owner)
+        releaseGl();
+}
+
+void texture2d::releaseGl() { deleteTexture(owner, name); }
+
+UINT texture2d::levelWidth(UINT level) const { return std::max(1u, top.Width >> level); }
+UINT texture2d::levelHeight(UINT level) const { return std::max(1u, top.Height >> level); }
+
+bool texture2d::lockable() const
+{
+    if (top.Usage & D3DUSAGE_RENDERTARGET)
+        return false;
+    return top.Pool != D3DPOOL_DEFAULT || (top.Usage & D3DUSAGE_DYNAMIC);
+}
+
+HRESULT texture2d::allocate()
+{
+    QEV_GL(glGenTextures(1, &name));
+    owner->gl.bindTextureForUpload(GL_TEXTURE_2D, name);
+    for (UINT l = 0; l < levels; ++l) {
+        QEV_GL(glTexImage2D(GL_TEXTURE_2D, GLint(l), GLint(info->internalFormat),
+                            GLsizei(levelWidth(l)), GLsizei(levelHeight(l)), 0, info->uploadFormat,
+                            info->uploadType, nullptr));
+    }
+    QEV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1)));
+    applySwizzle(GL_TEXTURE_2D, info);
+    return allocationResult();
+}
+
+HRESULT texture2d::lock(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+{
+    (void)flags;
+    if (!owner || !locked || level >= levels || !lockable() || lockedRects[level].right != 0)
+        return D3DERR_INVALIDCALL;
+    LONG w = LONG(levelWidth(level)), h = LONG(levelHeight(level));
+    RECT r = rect ? *rect : RECT{0, 0, w, h};
+    if (r.left < 0 || r.top < 0 || r.right > w || r.bottom > h || r.left >= r.right ||
+        r.top >= r.bottom)
+        return D3DERR_INVALIDCALL;
+    std::vector<std::uint8_t>& bits = shadow[level];
+    const size_t pitch = size_t(w) * size_t(info->bytesPerPixel);
+    if (bits.empty())
+        bits.assign(pitch * size_t(h), 0);
+    lockedRects[level] = r;
+    readOnly = (flags & D3DLOCK_READONLY) != 0;
+    locked->Pitch = INT(pitch);
+    locked->pBits = bits.data() + size_t(r.top) * pitch + size_t(r.left) * size_t(info->bytesPerPixel);
+    return D3D_OK;
+}
+
+HRESULT texture2d::unlock(UINT level)
+{
+    if (!owner || level >= levels || lockedRects[level].right == 0)
+        return D3DERR_INVALIDCALL;
+    RECT r = lockedRects[level];
+    lockedRects[level] = RECT{0, 0, 0, 0};
+    if (readOnly)
+        return D3D_OK;
+    const size_t bpp = size_t(info->bytesPerPixel);
+    const size_t w = levelWidth(level);
+    owner->gl.bindTextureForUpload(GL_TEXTURE_2D, name);
+    unpackLayout(GLint(w), 0);
+    const std::uint8_t* first = shadow[level].data() + size_t(r.top) * w * bpp + size_t(r.left) * bpp;
+    QEV_GL(glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.left, r.top, r.right - r.left,
+                           r.bottom - r.top, info->uploadFormat, info->uploadType, first));
+    return D3D_OK;
+}
+
+D3DSURFACE_DESC texture2d::levelDesc(UINT level) const
+{
+    D3DSURFACE_DESC d = top;
+    d.Width = levelWidth(level);
+    d.Height = levelHeight(level);
+    return d;
+}
+
+// [SECTION] volumeTexture
+
+volumeTexture::volumeTexture(device* o, const D3DVOLUME_DESC& level0, UINT count)
+    : deviceChild(o), top(level0), levels(count), info(findFormat(level0.Format)), shadow(count),
+      lockedBoxes(count, D3DBOX{0, 0, 0, 0, 0, 0})
+{
+}
+
+volumeTexture::~volumeTexture()
+{
+    if (owner)
+        releaseGl();
+}
+
+void volumeTexture::releaseGl() { deleteTexture(owner, name); }
+
+UINT volumeTexture::levelExtent(UINT level, UINT extent) const { return std::max(1u, extent >> level); }
+
+D3DVOLUME_DESC volumeTexture::levelDesc(UINT level) const
+{
+    D3DVOLUME_DESC d = top;
+    d.Width = levelExtent(level, top.Width);
+    d.Height = levelExtent(level, top.Height);
+    d.Depth = levelExtent(level, top.Depth);
+    return d;
+}
+
+HRESULT volumeTexture::allocate()
+{
+    QEV_GL(glGenTextures(1, &name));
+    owner->gl.bindTextureForUpload(GL_TEXTURE_3D, name);
+    for (UINT l = 0; l < levels; ++l) {
+        D3DVOLUME_DESC d = levelDesc(l);
+        QEV_GL(glTexImage3D(GL_TEXTURE_3D, GLint(l), GLint(info->internalFormat), GLsizei(d.Width),
+                            GLsizei(d.Height), GLsizei(d.Depth), 0, info->uploadFormat,
+                            info->uploadType, nullptr));
+    }
+    QEV_GL(glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1)));
+    applySwizzle(GL_TEXTURE_3D, info);
+    return allocationResult();
+}
+
+HRESULT volumeTexture::lock(UINT level, D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags)
+{
+    if (!owner || !locked || level >= levels || top.Pool == D3DPOOL_DEFAULT ||
+        lockedBoxes[level].Right != 0)
+        return D3DERR_INVALIDCALL;
+    D3DVOLUME_DESC d = levelDesc(level);
+    D3DBOX b = box ? *box : D3DBOX{0, 0, d.Width, d.Height, 0, d.Depth};
+    if (b.Right > d.Width || b.Bottom > d.Height || b.Back > d.Depth || b.Left >= b.Right ||
+        b.Top >= b.Bottom || b.Front >= b.Back)
+        return D3DERR_INVALIDCALL;
+    const size_t bpp = size_t(info->bytesPerPixel);
+    const size_t row = d.Width * bpp, slice = row * d.Height;
+    std::vector<std::uint8_t>& bits = shadow[level];
+    if (bits.empty())
+        bits.assign(slice * d.Depth, 0);
+    lockedBoxes[level] = b;
+    readOnly = (flags & D3DLOCK_READONLY) != 0;
+    locked->RowPitch = INT(row);
+    locked->SlicePitch = INT(slice);
+    locked->pBits = bits.data() + b.Front * slice + b.Top * row + b.Left * bpp;
+    return D3D_OK;
+}
+
+HRESULT volumeTexture::unlock(UINT level)
+{
+    if (!owner || level >= levels || lockedBoxes[level].Right == 0)
+        return D3DERR_INVALIDCALL;
+    D3DBOX b = lockedBoxes[level];
+    lockedBoxes[level] = D3DBOX{0, 0, 0, 0, 0, 0};
+    if (readOnly)
+        return D3D_OK;
+    D3DVOLUME_DESC d = levelDesc(level);
+    const size_t bpp = size_t(info->bytesPerPixel);
+    const size_t row = d.Width * bpp, slice = row * d.Height;
+    owner->gl.bindTextureForUpload(GL_TEXTURE_3D, name);
+    unpackLayout(GLint(d.Width), GLint(d.Height));
+    QEV_GL(glTexSubImage3D(GL_TEXTURE_3D, GLint(level), GLint(b.Left), GLint(b.Top),
+                           GLint(b.Front), GLsizei(b.Right - b.Left), GLsizei(b.Bottom - b.Top),
+                           GLsizei(b.Back - b.Front), info->uploadFormat, info->uploadType,
+                           shadow[level].data() + b.Front * slice + b.Top * row + b.Left * bpp));
+    return D3D_OK;
+}
+
+// [SECTION] buffers
+
+HRESULT bufferStore::create(device* owner, UINT length, DWORD u, D3DPOOL p)
+{
+    usage = u;
+    pool = p;
+    try {
+        shadow.assign(length, 0);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    QEV_GL(glGenBuffers(1, &name));
+    QEV_GL(glBindBuffer(GL_COPY_WRITE_BUFFER, name));
+    QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(length), nullptr,
+                        (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW));
+    (void)owner;
+    return allocationResult();
+}
+
+HRESULT bufferStore::lock(UINT offset, UINT size, void** data, DWORD flags)
+{
+    if (!data || !name)
+        return D3DERR_INVALIDCALL;
+    const UINT length = UINT(shadow.size());
+    if (size == 0)
+        size = offset <= length ? length - offset : 0;
+    if (offset > length || size > length - offset) {
+        *data = nullptr;
+        return D3DERR_INVALIDCALL;
+    }
+    if (lockCount == 0) {
+        lockBegin = offset;
+        lockEnd = offset + size;
+        lockFlags = flags;
+    } else {
+        lockBegin = std::min(lockBegin, offset);
+        lockEnd = std::max(lockEnd, offset + size);
+        lockFlags |= flags;
+    }
+    ++lockCount;
+    *data = shadow.data() + offset;
+    return D3D_OK;
+}
+
+HRESULT bufferStore::unlock(device* owner)
+{
+    if (lockCount == 0 || !name)
+        return D3DERR_INVALIDCALL;
+    if (--lockCount > 0)
+        return D3D_OK;
+    if ((lockFlags & D3DLOCK_READONLY) || lockEnd == lockBegin)
+        return D3D_OK;
+    QEV_GL(glBindBuffer(GL_COPY_WRITE_BUFFER, name));
+    const bool discard = (lockFlags & D3DLOCK_DISCARD) && (usage & D3DUSAGE_DYNAMIC);
+    if (discard) {
+        // New storage: draws still reading the old contents keep them, and nothing waits.
+        QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(shadow.size()), nullptr,
+                            GL_DYNAMIC_DRAW));
+    }
+    if (discard || (lockFlags & D3DLOCK_NOOVERWRITE)) {
+        // The caller promised not to touch what pending draws read.
+        void* target = QEV_GL(glMapBufferRange(
+            GL_COPY_WRITE_BUFFER, GLintptr(lockBegin), GLsizeiptr(lockEnd - lockBegin),
+            GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT));
+        if (target) {
+            std::memcpy(target, shadow.data() + lockBegin, lockEnd - lockBegin);
+            QEV_GL(glUnmapBuffer(GL_COPY_WRITE_BUFFER));
+            return D3D_OK;
+        }
+    }
+    QEV_GL(glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(lockBegin),
+                           GLsizeiptr(lockEnd - lockBegin), shadow.data() + lockBegin));
+    (void)owner;
+    return D3D_OK;
+}
+
+void bufferStore::release(device* owner)
+{
+    if (!name)
+        return;
+    owner->gl.forgetBuffer(name);
+    QEV_GL(glDeleteBuffers(1, &name));
+    name = 0;
+}
+
+vertexBuffer::vertexBuffer(device* o) : deviceChild(o) {}
+vertexBuffer::~vertexBuffer()
+{
+    if (owner)
+        releaseGl();
+}
+void vertexBuffer::releaseGl() { store.release(owner); }
+
+indexBuffer::indexBuffer(device* o) : deviceChild(o) {}
+indexBuffer::~indexBuffer()
+{
+    if (owner)
+        releaseGl();
+}
+void indexBuffer::releaseGl() { store.release(owner); }
+
+} // namespace qev_d3d9

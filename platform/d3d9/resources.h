@@ -1,0 +1,146 @@
+// The objects a device makes: surfaces, 2D and volume textures, vertex and index buffers and
+// vertex declarations, each the one implementation of its API interface.
+//
+// Lockable resources keep a system-memory copy (what Lock hands out) and send the locked part to
+// GL on Unlock. Rows are stored top row first both in the copy and in GL (row 0 = GL row 0), so
+// an image drawn into a target and sampled later keeps its orientation with no flip anywhere.
+#pragma once
+
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/formats.h"
+#include "platform/d3d9/vertexlayout.h"
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace qev_d3d9 {
+
+class device;
+
+// Holds GL names made in a device's context. When the device goes first, it deletes the names
+// and cuts the link; every later call on the object fails with D3DERR_INVALIDCALL.
+class deviceChild {
+public:
+    explicit deviceChild(device* owner);
+    virtual ~deviceChild();
+    deviceChild(const deviceChild&) = delete;
+    deviceChild& operator=(const deviceChild&) = delete;
+
+    // Deletes the GL names (the owner's context is current).
+    virtual void releaseGl() = 0;
+    void orphan();
+
+    device* owner;
+};
+
+class texture2d;
+
+class surface final : public IDirect3DSurface9, public deviceChild {
+public:
+    enum class kind { textureLevel, backBuffer, depthStencil };
+
+    surface(device* owner, kind k, const D3DSURFACE_DESC& desc);
+    ~surface() override;
+    void releaseGl() override;
+    HRESULT allocate(); // storage of a back buffer or depth-stencil surface
+
+    kind what;
+    D3DSURFACE_DESC desc;
+    const formatInfo* info;
+    GLuint texture = 0;      // colour storage: owned for the back buffer, the container's otherwise
+    GLuint renderbuffer = 0; // depth-stencil storage, owned
+    int level = 0;
+    texture2d* container = nullptr; // referenced while this surface lives
+};
+
+class texture2d final : public IDirect3DTexture9, public deviceChild {
+public:
+    texture2d(device* owner, const D3DSURFACE_DESC& level0, UINT levels);
+    ~texture2d() override;
+    void releaseGl() override;
+
+    HRESULT allocate();
+    UINT levelWidth(UINT level) const;
+    UINT levelHeight(UINT level) const;
+    D3DSURFACE_DESC levelDesc(UINT level) const;
+    bool lockable() const;
+    HRESULT lock(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
+    HRESULT unlock(UINT level);
+
+    D3DSURFACE_DESC top;
+    UINT levels;
+    const formatInfo* info;
+    GLuint name = 0;
+    std::vector<std::vector<std::uint8_t>> shadow; // per level; empty when not lockable
+    std::vector<RECT> lockedRects;                 // per level; right == 0 when not locked
+    std::vector<surface*> surfaces;                // level surfaces handed out, not referenced
+    bool readOnly = false;
+};
+
+class volumeTexture final : public IDirect3DVolumeTexture9, public deviceChild {
+public:
+    volumeTexture(device* owner, const D3DVOLUME_DESC& level0, UINT levels);
+    ~volumeTexture() override;
+    void releaseGl() override;
+
+    HRESULT allocate();
+    UINT levelExtent(UINT level, UINT extent) const;
+    D3DVOLUME_DESC levelDesc(UINT level) const;
+    HRESULT lock(UINT level, D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags);
+    HRESULT unlock(UINT level);
+
+    D3DVOLUME_DESC top;
+    UINT levels;
+    const formatInfo* info;
+    GLuint name = 0;
+    std::vector<std::vector<std::uint8_t>> shadow;
+    std::vector<D3DBOX> lockedBoxes; // Right == 0 when not locked
+    bool readOnly = false;
+};
+
+// The storage shared by vertex and index buffers.
+class bufferStore {
+public:
+    HRESULT create(device* owner, UINT length, DWORD usage, D3DPOOL pool);
+    HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
+    HRESULT unlock(device* owner);
+    void release(device* owner);
+
+    GLuint name = 0;
+    DWORD usage = 0;
+    D3DPOOL pool = D3DPOOL_DEFAULT;
+    std::vector<std::uint8_t> shadow;
+    int lockCount = 0;               // nested locks send their union on the last Unlock
+    UINT lockBegin = 0, lockEnd = 0;
+    DWORD lockFlags = 0;
+};
+
+class vertexBuffer final : public IDirect3DVertexBuffer9, public deviceChild {
+public:
+    explicit vertexBuffer(device* owner);
+    ~vertexBuffer() override;
+    void releaseGl() override;
+
+    DWORD fvf = 0;
+    bufferStore store;
+};
+
+class indexBuffer final : public IDirect3DIndexBuffer9, public deviceChild {
+public:
+    explicit indexBuffer(device* owner);
+    ~indexBuffer() override;
+    void releaseGl() override;
+
+    D3DFORMAT format = D3DFMT_INDEX16;
+    bufferStore store;
+};
+
+class vertexDeclaration final : public IDirect3DVertexDeclaration9 {
+public:
+    std::vector<D3DVERTEXELEMENT9> elements;
+    vertexLayout layout;
+};
+
+} // namespace qev_d3d9

@@ -1,0 +1,45 @@
+#include "platform/d3d9/stream.h"
+
+#include <cstring>
+
+namespace qev_d3d9 {
+
+void streamBuffer::create(GLsizeiptr size)
+{
+    capacity = size;
+    head = 0;
+    QEV_GL(glGenBuffers(1, &name));
+    QEV_GL(glBindBuffer(GL_COPY_WRITE_BUFFER, name));
+    QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, capacity, nullptr, GL_STREAM_DRAW));
+}
+
+void streamBuffer::destroy()
+{
+    if (name)
+        QEV_GL(glDeleteBuffers(1, &name));
+    name = 0;
+}
+
+GLintptr streamBuffer::write(glState& gl, const void* data, GLsizeiptr size, GLsizeiptr alignment)
+{
+    (void)gl;
+    if (size > capacity || size <= 0)
+        return -1;
+    GLsizeiptr offset = (head + alignment - 1) / alignment * alignment;
+    QEV_GL(glBindBuffer(GL_COPY_WRITE_BUFFER, name));
+    if (offset + size > capacity) {
+        QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, capacity, nullptr, GL_STREAM_DRAW));
+        offset = 0;
+    }
+    void* target = QEV_GL(glMapBufferRange(GL_COPY_WRITE_BUFFER, offset, size,
+                                           GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
+                                               GL_MAP_INVALIDATE_RANGE_BIT));
+    if (!target)
+        return -1;
+    std::memcpy(target, data, size_t(size));
+    QEV_GL(glUnmapBuffer(GL_COPY_WRITE_BUFFER));
+    head = offset + size;
+    return offset;
+}
+
+} // namespace qev_d3d9

@@ -1,0 +1,23 @@
+// A GL buffer written front to back for data that lives one draw: uniform blocks and vertices or
+// indices drawn from user memory. Written regions are never touched again until the buffer
+// wraps, and a wrap orphans the storage, so no write waits for the GPU.
+#pragma once
+
+#include "platform/d3d9/glstate.h"
+
+namespace qev_d3d9 {
+
+class streamBuffer {
+public:
+    void create(GLsizeiptr capacity);
+    void destroy();
+    // Copies `size` bytes in at the next multiple of `alignment`; returns their offset, or -1 when
+    // the data is larger than the buffer.
+    GLintptr write(glState& gl, const void* data, GLsizeiptr size, GLsizeiptr alignment);
+
+    GLuint name = 0;
+    GLsizeiptr capacity = 0;
+    GLsizeiptr head = 0;
+};
+
+} // namespace qev_d3d9

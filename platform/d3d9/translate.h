@@ -1,0 +1,22 @@
+// Translations from the API's enumerations to OpenGL's, one small exhaustive switch each.
+// A value outside the API's set gives 0, which the caller treats as an invalid call.
+#pragma once
+
+#include "platform/d3d9/d3d9.h"
+
+#include <epoxy/gl.h>
+
+namespace qev_d3d9 {
+
+GLenum glCompareFunc(DWORD cmp);          // D3DCMPFUNC
+GLenum glBlendFactor(DWORD blend);        // D3DBLEND
+GLenum glBlendEquation(DWORD op);         // D3DBLENDOP; REVSUBTRACT is destination − source
+GLenum glCullFace(DWORD cull);            // D3DCULL, screen winding; GL_NONE when off
+GLenum glAddressMode(DWORD address);      // D3DTEXTUREADDRESS
+GLenum glMagFilter(DWORD filter);         // D3DTEXTUREFILTERTYPE of MAGFILTER
+GLenum glMinFilter(DWORD minFilter, DWORD mipFilter); // MINFILTER with MIPFILTER
+GLenum glPrimitive(DWORD type);           // D3DPRIMITIVETYPE
+// Vertices drawn for `primitives` primitives of `type`; 0 for an unknown type.
+UINT vertexCount(DWORD type, UINT primitives);
+
+} // namespace qev_d3d9

@@ -1,0 +1,43 @@
+// Where each vertex component sits, from a flexible vertex format or a vertex declaration.
+//
+// D3DCOLOR components are the bytes B, G, R, A; GL reads them as they are with the BGRA size.
+// Only stream 0 is fed: the program draws from one stream.
+#pragma once
+
+#include "platform/d3d9/d3d9.h"
+
+#include <epoxy/gl.h>
+
+namespace qev_d3d9 {
+
+struct vertexElement {
+    bool present = false;
+    int offset = 0;
+    GLint size = 0; // component count, or GL_BGRA for a D3DCOLOR
+    GLenum type = GL_FLOAT;
+    bool normalized = false;
+};
+
+struct vertexLayout {
+    bool pretransformed = false; // XYZRHW / POSITIONT: screen pixels, no transform or lighting
+    vertexElement position, normal, psize, diffuse, specular;
+    vertexElement texcoord[8];
+    int size = 0; // bytes a vertex of a flexible format takes
+};
+
+// Attribute locations in every generated program.
+enum attributeLocation : int {
+    attrPosition = 0,
+    attrNormal = 1,
+    attrDiffuse = 2,
+    attrSpecular = 3,
+    attrPsize = 4,
+    attrTexcoord0 = 5, // to 12
+};
+
+// False for a format the stand-in cannot feed (no position, blend weights with XYZRHW, ...).
+bool layoutFromFvf(DWORD fvf, vertexLayout& out);
+// Reads elements up to D3DDECL_END(); false for types or usages the stand-in cannot feed.
+bool layoutFromElements(const D3DVERTEXELEMENT9* elements, vertexLayout& out);
+
+} // namespace qev_d3d9
