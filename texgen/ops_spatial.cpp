@@ -73,29 +73,32 @@ constexpr kernel edgeKernels[6] = {
     {3, {0, -1, 0, 0, 0, 0, 0, 1, 0}, 0},       // 5: relief, below minus above
 };
 
-// Exact weighted sum around every position, for the whole channel. Rows are copied with their
-// wrapped neighbours into a padded buffer so the inner loop has no wrapping.
+// Exact weighted sum around every position, for the whole channel; store(y, acc) receives each
+// row's sums. Rows are copied with their wrapped neighbours into a padded buffer so the inner
+// loop has no wrapping. The sums are kept in 16 bits, which holds every partial sum of these
+// kernels exactly (at most 39 * 255 = 9945 in magnitude) and lets the loop use twice as many
+// lanes as 32-bit sums would.
 template <typename finish>
 void convolveAll(const channel& src, const kernel& k, finish&& store)
 {
     const int half = k.size / 2;
     constexpr int pad = 2, stride = channelSize + 2 * pad;
-    std::vector<int> padded(stride * stride);
+    std::vector<std::int16_t> padded(stride * stride);
     for (int y = -pad; y < channelSize + pad; ++y)
         for (int x = -pad; x < channelSize + pad; ++x)
             padded[(y + pad) * stride + x + pad] = src.at(x, y);
-    int acc[channelSize];
+    std::int16_t acc[channelSize];
     for (int y = 0; y < channelSize; ++y) {
         std::memset(acc, 0, sizeof acc);
         for (int ky = 0; ky < k.size; ++ky) {
-            const int* row = &padded[(y - half + ky + pad) * stride + pad - half];
+            const std::int16_t* row = &padded[(y - half + ky + pad) * stride + pad - half];
             for (int kx = 0; kx < k.size; ++kx) {
-                const int w = k.weights[ky * k.size + kx];
+                const auto w = static_cast<std::int16_t>(k.weights[ky * k.size + kx]);
                 if (w == 0)
                     continue;
-                const int* in = row + kx;
+                const std::int16_t* in = row + kx;
                 for (int x = 0; x < channelSize; ++x)
-                    acc[x] += in[x] * w;
+                    acc[x] = static_cast<std::int16_t>(acc[x] + in[x] * w);
             }
         }
         store(y, acc);
@@ -105,20 +108,28 @@ void convolveAll(const channel& src, const kernel& k, finish&& store)
 // Up to eight passes; in pass k a position is filtered when k < n, n = map >> 5 with a map,
 // else the passes parameter; otherwise it keeps its value. Each pass reads the complete result
 // of the previous one. The filtered value is trunc(acc / sum), clamped; integer division
-// truncates toward zero exactly as the float quotient would for these sums.
-void filterPasses(channel& dst, channel& src, int passes, const channel* map, const kernel& k)
+// truncates toward zero exactly as the float quotient would for these sums. The kernel is a
+// template argument so the divisor is a constant (a multiply, not a division, per value).
+template <const kernel& k>
+void filterPasses(channel& dst, channel& src, int passes, const channel* map)
 {
-    for (int pass = 0; pass < 8; ++pass) {
-        convolveAll(src, k, [&](int y, const int* acc) {
+    static_assert(k.sum != 0);
+    // A pass that filters no position copies the channel unchanged: stop before it.
+    int lastPass = std::min(passes, 8);
+    if (map)
+        lastPass = *std::max_element(map->v, map->v + channelBytes) >> 5;
+    for (int pass = 0; pass < lastPass; ++pass) {
+        convolveAll(src, k, [&](int y, const std::int16_t* acc) {
             const int row = y * channelSize;
             for (int x = 0; x < channelSize; ++x) {
                 const int n = map ? map->v[row + x] >> 5 : passes;
-                dst.v[row + x] =
-                    pass < n ? clampByte(k.sum ? acc[x] / k.sum : acc[x]) : src.v[row + x];
+                dst.v[row + x] = pass < n ? clampByte(acc[x] / k.sum) : src.v[row + x];
             }
         });
         src = dst;
     }
+    if (lastPass == 0)
+        dst = src;
 }
 
 } // namespace
@@ -126,13 +137,13 @@ void filterPasses(channel& dst, channel& src, int passes, const channel* map, co
 // filterPasses with the 5 x 5 blur; passes 0 means the map input supplies per-pixel counts.
 void opBlur(channel& dst, const int* p, channel* const* in)
 {
-    filterPasses(dst, *in[0], p[0], in[1], blurKernel);
+    filterPasses<blurKernel>(dst, *in[0], p[0], in[1]);
 }
 
 // filterPasses with the 3 x 3 sharpen kernel.
 void opSharpen(channel& dst, const int* p, channel* const* in)
 {
-    filterPasses(dst, *in[0], p[0], in[1], sharpenKernel);
+    filterPasses<sharpenKernel>(dst, *in[0], p[0], in[1]);
 }
 
 // acc + 127, clamped, with the exact weighted sum acc. Our choice: kernels 6 to 255 act as
@@ -140,7 +151,7 @@ void opSharpen(channel& dst, const int* p, channel* const* in)
 void opEdge(channel& dst, const int* p, channel* const* in)
 {
     const kernel& k = edgeKernels[p[0] < 6 ? p[0] : 0];
-    convolveAll(*in[0], k, [&](int y, const int* acc) {
+    convolveAll(*in[0], k, [&](int y, const std::int16_t* acc) {
         for (int x = 0; x < channelSize; ++x)
             dst.v[y * channelSize + x] = clampByte(acc[x] + 127);
     });
