@@ -1,17 +1,35 @@
-// The demo's main function: opens the display, makes the render targets, starts the clock and
-// runs the frame loop until a quit request or a failure leaves it as an exception.
+// The demo's main function and its content: start-up in its fixed order, the frame as a function
+// of the scene time, and the loop that runs frames until a quit request or a failure leaves it as
+// an exception.
+//
+// Index: [SECTION] Icon, [SECTION] Images, [SECTION] Noise volume, [SECTION] Start-up,
+//        [SECTION] Frame, [SECTION] Loop.
 #include "demo/main.h"
 
+#include "app/exception.h"
 #include "d3d/dxbase.h"
-#include "d3d/dxdevice.h"
-#include "d3d/screenquad.h"
-#include "demo/clock.h"
+#include "demo/content.h"
+#include "demo/noise.h"
+#include "demo/playmusic.h"
+#include "demo/timeline.h"
+#include "platform/d3dx/d3dx9.h"
+#include "texgen/texgen.h"
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+// The image files in load order: nine before the generated textures, ten after them.
+const char* const imageFiles[imageFileCount] = {
+    "intehakkors.png", "intehakkors2.png", "intehakkors3.png", "intehakkors4.png",
+    "intehakkors5.png", "greets.png", "qev.png", "bush.png", "bush2.png",
+    "cloud.jpg", "star.jpg", "paskkruka.jpg", "data/im1.png", "data/im2.png", "data/im3.png",
+    "data/im4.png", "data/endimage.png", "data/zefhead.png", "data/zefkuk.png",
+};
+
 namespace {
+
+// [SECTION] Icon
 
 // The window's icon: an amber ring with a tail, the letter of the demo's name, on transparency.
 void registerProgramIcon()
@@ -33,41 +51,121 @@ void registerProgramIcon()
     registerIconResource(programIconId, argb.data(), size, size);
 }
 
-// What a frame draws between the clears and the present, as a function of the scene time. Every
-// scene pumps one window message before it draws; for now that is all a frame does.
-void drawScene(device& dev, float /*t*/)
+// [SECTION] Images
+
+// An image file relative to the working directory, or null: a missing or undecodable file is an
+// absent image, and whatever would be drawn with it is drawn untextured.
+IDirect3DTexture9* loadImage(device* dev, const char* name)
 {
-    dev.pump();
+    IDirect3DTexture9* image = nullptr;
+    if (D3DXCreateTextureFromFileA(dev->d3ddev, name, &image) != D3D_OK)
+        return nullptr;
+    return image;
 }
+
+// [SECTION] Noise volume
+
+IDirect3DVolumeTexture9* createNoiseVolume(device* dev)
+{
+    IDirect3DVolumeTexture9* volume = nullptr;
+    if (dev->d3ddev->CreateVolumeTexture(noiseSize, noiseSize, noiseSize, 1, 0, D3DFMT_A8R8G8B8,
+                                         D3DPOOL_MANAGED, &volume, nullptr) != D3D_OK)
+        QEV_THROW_D3D();
+    D3DLOCKED_BOX box;
+    if (volume->LockBox(0, &box, nullptr, 0) != D3D_OK)
+        QEV_THROW_D3D();
+    fillNoise(static_cast<unsigned char*>(box.pBits), box.RowPitch, box.SlicePitch);
+    volume->UnlockBox(0);
+    return volume;
+}
+
+constexpr DWORD clearAll = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
 
 } // namespace
 
-void demoMain()
+// [SECTION] Start-up
+
+content::content()
 {
     registerProgramIcon();
     display screen;
     const displayconfig config{1, 640, 480, 75, D3DFMT_X8R8G8B8, 1};
-    device* dev = screen.createDevice(config);
+    dev = screen.createDevice(config);
+    generator = new meshgenerator(dev);
+    firstMesh = generator->generateAlcastone(4000, 1.0f, true, 1, false);
 
-    democlock clock;
+    for (int i = 0; i < 9; ++i)
+        images[i] = loadImage(dev, imageFiles[i]);
+
+    // One 256 x 256 buffer serves both generated textures.
+    std::vector<std::uint32_t> pixels(256 * 256);
+    buildTexture(marbleProgram, pixels.data(), 1024);
+    marble.emplace(dev, pixels.data(), 256, 256, -1);
+    buildTexture(ringsProgram, pixels.data(), 1024);
+    rings.emplace(dev, pixels.data(), 256, 256, -1);
+
+    // 70 radians, as the projection takes it: cot(35), a vertical view of about 50.7 degrees.
+    projection.perspective(70.0f);
+    dev->setProjection(projection);
+    dev->resetStages();
+
+    for (int i = 9; i < imageFileCount; ++i)
+        images[i] = loadImage(dev, imageFiles[i]);
+
+    noiseVolume = createNoiseVolume(dev);
+
+    cloudVolume.emplace(dev, 25, 25, 25, 5.0f, 5.0f, 5.0f, true);
+    cloudVolume->reset();
+    setIsoLevel(0.5f);
+    cloudVolume->splat(0.05f, 10.0f, vec3(0.5f, 0.5f, 0.5f));
+    cloudVolume->splat(0.05f, 10.0f, vec3(0.6f, 0.65f, 0.6f));
+    cloudVolume->step();
+    cloudVolume->step();
+    cloudVolume->polygonise();
+    secondVolume.emplace(dev, 25, 25, 25, 5.0f, 5.0f, 5.0f, true);
+
     clock.startFirstHalf();
-    screenquad quad(dev);
-    const int sceneTarget = dev->createTarget(dev->width(), dev->height(), D3DFMT_A8R8G8B8, 0);
-    const int glowTarget = dev->createTarget(dev->width(), dev->height(), D3DFMT_A8R8G8B8, 0);
-    const int scratchTarget = dev->createTarget(dev->width(), dev->height(), D3DFMT_A8R8G8B8, 0);
+    quads = new screenquad(dev);
+    blur = new zoomblur(dev, quads);
+    sceneTarget = dev->createTarget(dev->width(), dev->height(), D3DFMT_A8R8G8B8, 0);
+    glowTarget = dev->createTarget(dev->width(), dev->height(), D3DFMT_A8R8G8B8, 0);
+    scratchTarget = dev->createTarget(dev->width(), dev->height(), D3DFMT_A8R8G8B8, 0);
+    text = new font(dev);
+    text->build();
+    music = new musicplayer;
+    music->initOrThrow();
+    music->play("brumvalp.mp3");
     clock.startSecondHalf();
 
-    const int cleared[4] = {0, sceneTarget, glowTarget, scratchTarget};
+    pointMesh = generator->generateAlcastone(6000, 1.0f, true, 1, false);
+}
+
+// [SECTION] Frame
+
+void drawFrame(content& c, float t)
+{
+    device& dev = *c.dev;
+    for (const int target : {0, c.sceneTarget, c.glowTarget, c.scratchTarget}) {
+        dev.begin(target, 0, clearAll);
+        dev.end();
+    }
+    if (sceneAt(t) == scene::tunnel)
+        tunnelScene(c, t);
+    else
+        cloudScene(c, t);
+    dev.setAlphaBlend(false);
+    dev.end();
+}
+
+// [SECTION] Loop
+
+void demoMain()
+{
+    content c;
     for (;;) {
         Sleep(3);
-        const float t = clock.advance();
-        for (const int target : cleared) {
-            dev->begin(target, 0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
-            dev->end();
-        }
-        drawScene(*dev, t);
-        dev->setAlphaBlend(false);
-        dev->end();
-        dev->present();
+        const float t = c.clock.advance();
+        drawFrame(c, t);
+        c.dev->present();
     }
 }

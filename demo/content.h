@@ -1,0 +1,82 @@
+// The demo's content: everything start-up builds, held for the whole run, and the frame drawn
+// from it at a scene time t.
+//
+//   content c;               // the start-up sequence: window, device, images, textures, volumes,
+//                            // targets, font, music, clock, point mesh, in that order
+//   float t = c.clock.advance();
+//   drawFrame(c, t);         // clears, the scene that the timeline selects, closes the frame
+//   c.dev->present();
+//
+// The demo's loop and the capture tool run the same two calls. Only the two volumes and the two
+// generated textures are held by value and destroyed when the content goes (second volume, cloud
+// volume, rings texture, marble texture); the device, the images, the font, the meshes and the
+// music live until the process ends, as the demo's do.
+#pragma once
+
+#include "d3d/dxdevice.h"
+#include "d3d/dxtexture.h"
+#include "d3d/math.h"
+#include "d3d/mesh.h"
+#include "d3d/screenquad.h"
+#include "demo/clock.h"
+#include "demo/postfx.h"
+#include "font/font.h"
+#include "geometry/genmesh.h"
+#include "geometry/metamecklo.h"
+#include "platform/d3d9/d3d9.h"
+
+#include <optional>
+
+class musicplayer;
+
+// The image files, relative to the working directory, in the order start-up loads them.
+constexpr int imageFileCount = 19;
+extern const char* const imageFiles[imageFileCount];
+
+// Where the scenes' images stand in that order; the five pictures (1 to 4, then the end picture)
+// follow one another.
+enum imageSlot : int {
+    spriteImage = 4,
+    greetsImage = 5,
+    logoImage = 6,
+    starImage = 10,
+    firstPictureImage = 12,
+    headImage = 17,
+    cookImage = 18,
+};
+
+class content {
+public:
+    content();
+
+    device* dev = nullptr;
+    meshgenerator* generator = nullptr;
+    mesh* firstMesh = nullptr; // built, never drawn
+
+    // The images, in load order (imageFiles); null when a file is missing or cannot be decoded,
+    // and every draw that would use one then runs untextured. Eight of them no scene draws.
+    IDirect3DTexture9* images[imageFileCount] = {};
+
+    std::optional<texture> marble; // generated; drawn by no scene
+    std::optional<texture> rings;
+    matrix projection;
+    IDirect3DVolumeTexture9* noiseVolume = nullptr;
+    std::optional<densityvolume> cloudVolume;
+    std::optional<densityvolume> secondVolume; // built like the cloud, never used
+
+    democlock clock;
+    screenquad* quads = nullptr;
+    zoomblur* blur = nullptr;
+    int sceneTarget = 0, glowTarget = 0, scratchTarget = 0;
+    font* text = nullptr;
+    musicplayer* music = nullptr;
+    mesh* pointMesh = nullptr; // its first 2704 vertices are the tunnel's points
+};
+
+// One frame at scene time t without presenting it: clears the back buffer and the three
+// targets, runs the scene of the timeline, then turns blending off and ends the scene.
+void drawFrame(content& c, float t);
+
+// The two scenes (tunnel.cpp, cloud.cpp).
+void tunnelScene(content& c, float t);
+void cloudScene(content& c, float t);

@@ -1,0 +1,282 @@
+// Frames rendered by qev-capture from data folders made here: solid-colour images whose effect on
+// the picture the drawing rules give exactly, and broken files that must count as absent.
+#include "demo/content.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct picture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> argb;
+    std::uint32_t at(int x, int y) const { return argb[std::size_t(y) * width + x]; }
+};
+
+int red(std::uint32_t p) { return int(p >> 16 & 255); }
+int green(std::uint32_t p) { return int(p >> 8 & 255); }
+int blue(std::uint32_t p) { return int(p & 255); }
+
+bool writeImage(const fs::path& path, std::uint32_t argb, int width = 16, int height = 16)
+{
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s)
+        return false;
+    SDL_FillRect(s, nullptr, argb);
+    const std::string ext = path.extension().string();
+    const int result = ext == ".jpg" ? IMG_SaveJPG(s, path.c_str(), 95) : IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    return result == 0;
+}
+
+picture loadPng(const fs::path& path)
+{
+    picture p;
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded)
+        return p;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    p.width = s->w;
+    p.height = s->h;
+    p.argb.resize(std::size_t(p.width) * p.height);
+    for (int y = 0; y < p.height; ++y)
+        std::memcpy(&p.argb[std::size_t(y) * p.width],
+                    static_cast<const char*>(s->pixels) + y * s->pitch, p.width * 4u);
+    SDL_FreeSurface(s);
+    return p;
+}
+
+class capture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* tool = std::getenv("QEV_CAPTURE");
+        ASSERT_NE(tool, nullptr) << "QEV_CAPTURE names the tool";
+        toolPath = tool;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() /
+              ("qev-capture-" + std::string(info->name()) + "-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Every image of the demo as one solid colour.
+    void writeAll(std::uint32_t argb)
+    {
+        for (const char* name : imageFiles)
+            ASSERT_TRUE(writeImage(dir / name, argb)) << name;
+    }
+
+    // Runs the tool in the data folder; returns its exit status and keeps its output.
+    int run(const std::string& arguments)
+    {
+        const std::string command = "cd '" + dir.string() + "' && '" + toolPath + "' " +
+                                    arguments + " > capture.log 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream in(dir / "capture.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        log = text.str();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    picture frameAt(float t)
+    {
+        EXPECT_EQ(run("--time " + std::to_string(t) + " --out frame.png"), 0) << log;
+        return loadPng(dir / "frame.png");
+    }
+
+    std::string toolPath;
+    fs::path dir;
+    std::string log;
+};
+
+TEST_F(capture, blackImagesLeaveTheTunnelOnItsGreyBackground)
+{
+    writeAll(0xFF000000);
+    const picture p = frameAt(5.0f);
+    ASSERT_EQ(p.width, 640);
+    ASSERT_EQ(p.height, 480);
+    // Black sprites glow black; black stars add nothing; black logo and greets subtract nothing.
+    for (std::uint32_t pixel : p.argb)
+        ASSERT_EQ(pixel, 0xFF555555u);
+}
+
+TEST_F(capture, whiteStarFieldAddsItsLayerWeight)
+{
+    writeAll(0xFF000000);
+    ASSERT_TRUE(writeImage(dir / "star.jpg", 0xFFFFFFFF));
+    // t = 5: u = 1.5 and strength 0.5; layer 1 is mid-cycle with alpha 0.5 * sin(1.57) (packed
+    // 127) and covers the screen, layer 2 restarts with alpha 0. Grey 85 + 127.
+    const picture p = frameAt(5.0f);
+    ASSERT_EQ(p.width, 640);
+    for (std::uint32_t pixel : p.argb) {
+        ASSERT_NEAR(red(pixel), 212, 2);
+        ASSERT_NEAR(green(pixel), 212, 2);
+        ASSERT_NEAR(blue(pixel), 212, 2);
+    }
+}
+
+TEST_F(capture, cloudAtThirtyShowsTheFirstCaption)
+{
+    writeAll(0xFF000000);
+    // The shells are lit by a light without blue; only the white captions bring blue.
+    const picture p = frameAt(30.0f);
+    ASSERT_EQ(p.width, 640);
+    int lineBlue = 0, brightest = 0;
+    long sumX = 0;
+    int shellsLit = 0;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const std::uint32_t px = p.at(x, y);
+            shellsLit += red(px) > 0;
+            if (blue(px) == 0)
+                continue;
+            // Block 1 at posY 0.1: four rows of 38.4 pixels from y = 24.5.
+            ASSERT_LT(y, 24 + 4 * 39) << x << "," << y;
+            if (y < 24 + 39) {
+                ++lineBlue;
+                sumX += x;
+                brightest = std::max(brightest, blue(px));
+            }
+        }
+    }
+    EXPECT_GT(shellsLit, 1000);
+    EXPECT_GT(lineBlue, 500);
+    EXPECT_GE(brightest, 200); // the opening quote is drawn at full strength
+    EXPECT_NEAR(double(sumX) / lineBlue, 320.0, 60.0); // centred
+}
+
+TEST_F(capture, endPictureIsOnScreenAtTheEnd)
+{
+    writeAll(0xFF000000);
+    ASSERT_TRUE(writeImage(dir / "data/endimage.png", 0xFF0000FF));
+    // t = 110: the end picture's second layer at alpha 0.7 * sin(1.57) (packed 178) covers the
+    // screen; block 4 stands around posY 0.4.
+    const picture p = frameAt(110.0f);
+    ASSERT_EQ(p.width, 640);
+    for (int y = 0; y < p.height; ++y) {
+        if (y > 130 && y < 270)
+            continue;
+        for (int x = 0; x < p.width; ++x)
+            ASSERT_NEAR(blue(p.at(x, y)), 178, 2) << x << "," << y;
+    }
+}
+
+// [SECTION] Bad input
+
+enum class damage { missing, empty, truncated, directory, huge };
+
+void damageAll(const fs::path& dir, damage kind)
+{
+    for (const char* name : imageFiles) {
+        const fs::path path = dir / name;
+        switch (kind) {
+        case damage::missing: break;
+        case damage::empty: std::ofstream(path).close(); break;
+        case damage::truncated: {
+            ASSERT_TRUE(writeImage(path, 0xFF3366CC, 64, 64));
+            fs::resize_file(path, fs::file_size(path) / 2);
+            break;
+        }
+        case damage::directory: fs::create_directories(path); break;
+        case damage::huge:
+            // Wider or taller than the loader's 8192-texel limit, on alternate files.
+            ASSERT_TRUE(writeImage(path, 0xFFFFFFFF, std::string(name).size() % 2 ? 8193 : 1,
+                                   std::string(name).size() % 2 ? 1 : 8193));
+            break;
+        }
+    }
+}
+
+TEST_F(capture, brokenImagesCountAsAbsent)
+{
+    // Frames 45 to 115 s every 5 s: faces, the tunnel, every picture and the end picture.
+    const std::string range = "--from 45 --to 120 --fps 0.2 --out frames";
+    ASSERT_EQ(run(range), 0) << log;
+    std::vector<picture> absent;
+    for (int k = 0; k < 15; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/frame-%05d.png", k);
+        absent.push_back(loadPng(dir / name));
+        ASSERT_EQ(absent.back().width, 640) << name;
+    }
+    fs::remove_all(dir / "frames");
+
+    for (damage kind : {damage::empty, damage::truncated, damage::directory, damage::huge}) {
+        SCOPED_TRACE(int(kind));
+        damageAll(dir, kind);
+        ASSERT_EQ(run(range), 0) << log;
+        EXPECT_EQ(log.find("failure"), std::string::npos) << log;
+        for (int k = 0; k < 15; ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frames/frame-%05d.png", k);
+            const picture p = loadPng(dir / name);
+            ASSERT_EQ(p.argb, absent[k].argb) << name;
+        }
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data");
+    }
+}
+
+// [SECTION] Tool
+
+TEST_F(capture, rangeStartsFromTheStateASingleFrameWouldHave)
+{
+    writeAll(0xFF202020);
+    ASSERT_TRUE(writeImage(dir / "intehakkors5.png", 0xFFFFFFFF));
+    ASSERT_EQ(run("--from 3 --to 3.1 --fps 20 --out frames"), 0) << log;
+    // The unsaved frame before a single --time lies one step of --fps earlier, as in a range.
+    ASSERT_EQ(run("--time 3 --fps 20 --out same.png"), 0) << log;
+    const picture first = loadPng(dir / "frames/frame-00000.png");
+    const picture same = loadPng(dir / "same.png");
+    ASSERT_EQ(first.width, 640);
+    EXPECT_EQ(first.argb, same.argb);
+    // Two frames at 20 fps in 0.1 s; the second differs (the tunnel moves).
+    const picture second = loadPng(dir / "frames/frame-00001.png");
+    ASSERT_EQ(second.width, 640);
+    EXPECT_NE(first.argb, second.argb);
+    EXPECT_FALSE(fs::exists(dir / "frames/frame-00002.png"));
+}
+
+TEST_F(capture, videoNeedsFfmpegAndSaysSo)
+{
+    writeAll(0xFF000000);
+    const int status = run("--from 0 --to 0.5 --fps 10 --video clip.mp4");
+    if (std::system("command -v ffmpeg > /dev/null 2>&1") == 0) {
+        EXPECT_EQ(status, 0) << log;
+        ASSERT_TRUE(fs::exists(dir / "clip.mp4"));
+        EXPECT_GT(fs::file_size(dir / "clip.mp4"), 1000u);
+    } else {
+        EXPECT_EQ(status, 3) << log;
+        EXPECT_NE(log.find("ffmpeg is not installed"), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(dir / "clip.mp4"));
+    }
+}
+
+TEST_F(capture, refusesMalformedCommandLines)
+{
+    for (const char* arguments : {"", "--time", "--time x", "--from 2 --to 1 --fps 5",
+                                  "--time 1 --from 0 --to 2", "--from 0 --to 1 --fps 0",
+                                  "--time 3 --video v.mp4", "--frobnicate 1"}) {
+        EXPECT_EQ(run(arguments), 2) << arguments;
+        EXPECT_NE(log.find("usage"), std::string::npos) << arguments;
+    }
+}
+
+} // namespace

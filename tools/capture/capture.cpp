@@ -1,0 +1,266 @@
+// qev-capture: renders the demo offline at fixed time steps and writes PNG frames or a video.
+//
+//   qev-capture --time T [--fps F] [--out FILE.png]
+//   qev-capture --from A --to B --fps F [--out DIR]         (DIR/frame-00000.png, ...)
+//   qev-capture --from A --to B --fps F --video FILE.mp4    (needs ffmpeg on PATH)
+//
+// The content is built exactly as the demo builds it, from the images and music in the working
+// directory, on SDL's offscreen video driver. Frames are drawn in time order with the demo's own
+// frame function, so the device state and the random sequence carry over from frame to frame as
+// in the running demo; one unsaved frame a step before the first gives the first frame the
+// carried-over state the demo would have. There is no real-time clock and no sleeping: t is
+// A + k / F. A range without --out or --video renders and reads back every frame and reports
+// the rate, which is how the benchmark measures each scene.
+#include "app/exception.h"
+#include "demo/content.h"
+#include "platform/d3d9/inspect.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using clockType = std::chrono::steady_clock;
+
+struct options {
+    bool single = false;
+    double time = 0.0;
+    double from = 0.0, to = 0.0;
+    bool range = false;
+    double fps = 30.0;
+    std::string out;
+    std::string video;
+};
+
+[[noreturn]] void usage(const char* why)
+{
+    std::fprintf(stderr,
+                 "qev-capture: %s\n"
+                 "usage: qev-capture --time T [--fps F] [--out FILE.png]\n"
+                 "       qev-capture --from A --to B --fps F [--out DIR | --video FILE.mp4]\n",
+                 why);
+    std::exit(2);
+}
+
+double number(const char* text, const char* option)
+{
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end != 0 || !std::isfinite(v))
+        usage((std::string("not a number for ") + option + ": " + text).c_str());
+    return v;
+}
+
+options parse(int argc, char** argv)
+{
+    options o;
+    bool haveFrom = false, haveTo = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc)
+            usage(("missing value after " + a).c_str());
+        const char* v = argv[++i];
+        if (a == "--time") {
+            o.single = true;
+            o.time = number(v, "--time");
+        } else if (a == "--from") {
+            haveFrom = true;
+            o.from = number(v, "--from");
+        } else if (a == "--to") {
+            haveTo = true;
+            o.to = number(v, "--to");
+        } else if (a == "--fps") {
+            o.fps = number(v, "--fps");
+        } else if (a == "--out") {
+            o.out = v;
+        } else if (a == "--video") {
+            o.video = v;
+        } else {
+            usage(("unknown option " + a).c_str());
+        }
+    }
+    o.range = haveFrom || haveTo;
+    if (o.single == o.range)
+        usage("give either --time or --from and --to");
+    if (o.range && !(haveFrom && haveTo && o.to > o.from))
+        usage("a range needs --from A --to B with B > A");
+    if (!(o.fps > 0.0))
+        usage("--fps must be positive");
+    if (o.single && !o.video.empty())
+        usage("--video needs a range");
+    if (!o.video.empty() && !o.out.empty())
+        usage("give --out or --video, not both");
+    if (o.single && o.out.empty())
+        o.out = "capture.png";
+    return o;
+}
+
+bool onPath(const char* program)
+{
+    const char* path = std::getenv("PATH");
+    if (!path)
+        return false;
+    std::string dirs = path;
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::filesystem::path candidate =
+            std::filesystem::path(dirs.substr(start, end - start)) / program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The back buffer as ARGB, top row first.
+struct frameBuffer {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> argb;
+};
+
+void readFrame(content& c, frameBuffer& frame)
+{
+    frame.width = c.dev->width();
+    frame.height = c.dev->height();
+    if (qev_d3d9::readBack(c.dev->targetSurfaces[0], frame.argb) != D3D_OK) {
+        std::fprintf(stderr, "qev-capture: the back buffer cannot be read\n");
+        std::exit(1);
+    }
+}
+
+bool writePng(const frameBuffer& frame, const std::string& path)
+{
+    SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(frame.argb.data()), frame.width, frame.height, 32,
+        frame.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* rgb = argb ? SDL_ConvertSurfaceFormat(argb, SDL_PIXELFORMAT_RGB24, 0) : nullptr;
+    const bool ok = rgb && IMG_SavePNG(rgb, path.c_str()) == 0;
+    SDL_FreeSurface(rgb);
+    SDL_FreeSurface(argb);
+    if (!ok)
+        std::fprintf(stderr, "qev-capture: cannot write %s: %s\n", path.c_str(), SDL_GetError());
+    return ok;
+}
+
+// ffmpeg reading raw frames from a pipe, with the soundtrack from the range's start when the
+// music file is there.
+FILE* openVideo(const options& o, const frameBuffer& frame)
+{
+    char command[4096];
+    const bool music = std::filesystem::is_regular_file("brumvalp.mp3");
+    const std::string audio =
+        music ? " -ss " + std::to_string(std::max(o.from, 0.0)) + " -i brumvalp.mp3" : "";
+    std::snprintf(command, sizeof command,
+                  "ffmpeg -y -loglevel error -f rawvideo -pix_fmt bgra -s %dx%d -framerate %.9g "
+                  "-i -%s -map 0:v%s -c:v libx264 -pix_fmt yuv420p%s '%s'",
+                  frame.width, frame.height, o.fps, audio.c_str(), music ? " -map 1:a" : "",
+                  music ? " -c:a aac -shortest" : "", o.video.c_str());
+    std::printf("%s\n", command);
+    return popen(command, "w");
+}
+
+double secondsSince(clockType::time_point start)
+{
+    return std::chrono::duration<double>(clockType::now() - start).count();
+}
+
+int run(const options& o, clockType::time_point processStart)
+{
+    content c;
+    const double startup = secondsSince(processStart);
+
+    const double step = 1.0 / o.fps;
+    const double first = o.single ? o.time : o.from;
+    const long count = o.single ? 1 : std::max(1L, std::lround((o.to - o.from) * o.fps));
+    frameBuffer frame;
+
+    // The frame a step earlier leaves the state that the demo would carry into the first one.
+    drawFrame(c, float(first - step));
+    readFrame(c, frame);
+    const double firstFrame = secondsSince(processStart);
+    std::printf("start-up %.3f s, first frame %.3f s after process start\n", startup, firstFrame);
+
+    if (!o.out.empty() && o.range)
+        std::filesystem::create_directories(o.out);
+    FILE* video = nullptr;
+    if (!o.video.empty()) {
+        video = openVideo(o, frame);
+        if (!video) {
+            std::fprintf(stderr, "qev-capture: cannot start ffmpeg\n");
+            return 1;
+        }
+    }
+
+    const auto renderStart = clockType::now();
+    auto lastReport = renderStart;
+    for (long k = 0; k < count; ++k) {
+        const double t = first + double(k) * step;
+        drawFrame(c, float(t));
+        readFrame(c, frame);
+        if (video) {
+            const std::size_t bytes = frame.argb.size() * 4;
+            if (std::fwrite(frame.argb.data(), 1, bytes, video) != bytes) {
+                std::fprintf(stderr, "qev-capture: ffmpeg stopped reading\n");
+                pclose(video);
+                return 1;
+            }
+        } else if (!o.out.empty()) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%05ld.png", k);
+            const std::string path =
+                o.single ? o.out : (std::filesystem::path(o.out) / name).string();
+            if (!writePng(frame, path))
+                return 1;
+        }
+        if (clockType::now() - lastReport > std::chrono::seconds(1)) {
+            lastReport = clockType::now();
+            std::printf("frame %ld/%ld  t = %.3f s  %.1f frames/s\n", k + 1, count, t,
+                        double(k + 1) / secondsSince(renderStart));
+            std::fflush(stdout);
+        }
+    }
+    const double elapsed = secondsSince(renderStart);
+    if (video && pclose(video) != 0) {
+        std::fprintf(stderr, "qev-capture: ffmpeg failed\n");
+        return 1;
+    }
+    std::printf("%ld frames in %.3f s: %.1f frames/s\n", count, elapsed, double(count) / elapsed);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto processStart = clockType::now();
+    const options o = parse(argc, argv);
+    if (!o.video.empty() && !onPath("ffmpeg")) {
+        std::fprintf(stderr, "qev-capture: ffmpeg is not installed; no video written\n");
+        return 3;
+    }
+    // Headless by default; the music plays nowhere.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        return run(o, processStart);
+    } catch (const qev_d3d::exception&) {
+        std::fprintf(stderr, "qev-capture: failure at %s line %d: %s\n",
+                     qev_d3d::errorRecord.file, int(qev_d3d::errorRecord.line),
+                     qev_d3d::errorRecord.message);
+    } catch (const qev_d3d::quitException&) {
+        std::fprintf(stderr, "qev-capture: quit request\n");
+    }
+    return 1;
+}
