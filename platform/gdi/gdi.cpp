@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <array>
@@ -107,6 +108,7 @@ bool matchFont(const char* face, int weight, std::string& file, int& index)
 }
 
 int ceilPixels(FT_Pos value) { return static_cast<int>((value + 63) >> 6); }
+int roundPixels(FT_Pos value) { return static_cast<int>((value + 32) >> 6); }
 
 const gdiGlyph& glyphOf(gdiFont& font, unsigned char code)
 {
@@ -248,8 +250,17 @@ HFONT CreateFontA(int height, int weight, const char* face)
     request.height = pixels << 6;
     if (FT_Request_Size(ftFace, &request) != 0)
         return nullptr;
-    font->ascent = ceilPixels(ftFace->size->metrics.ascender);
-    font->descent = ceilPixels(-ftFace->size->metrics.descender);
+    // The cell spans the font's clipping ascent and descent (usWin*), which cover accented
+    // capitals, when the font has them; else its typographic ones.
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ftFace, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+        const FT_Fixed yScale = ftFace->size->metrics.y_scale;
+        font->ascent = roundPixels(FT_MulFix(os2->usWinAscent, yScale));
+        font->descent = roundPixels(FT_MulFix(os2->usWinDescent, yScale));
+    } else {
+        font->ascent = ceilPixels(ftFace->size->metrics.ascender);
+        font->descent = ceilPixels(-ftFace->size->metrics.descender);
+    }
     return font.release();
 }
 

@@ -19,7 +19,8 @@
 // - The face name goes to fontconfig, which picks the best installed match (an alias gives a
 //   metric-compatible face). CreateFontA fails only when no font file can be matched or opened.
 // - Glyphs are rasterised antialiased by FreeType. A character's extent is its advance width
-//   and the font's cell height (ascent + descent).
+//   and the font's cell height: its clipping ascent + descent from the OS/2 table, which hold
+//   accented capitals, or its typographic ones when it has no such table.
 // - The pen position is the top-left corner of the character's cell (text aligned left and
 //   top); the cell is filled with the background colour, then the glyph's coverage blends the
 //   text colour over it. Everything is clipped to the bitmap.
