@@ -15,8 +15,12 @@
 #pragma once
 
 #include <bit>
+#include <cfloat>
 #include <climits>
 #include <cstdint>
+
+// Float expressions must be evaluated in float, not in wider registers (x87 would do that).
+static_assert(FLT_EVAL_METHOD == 0, "the texture generator needs float evaluated as float");
 
 namespace qev::texgen {
 
