@@ -84,9 +84,16 @@ void convolveAll(const channel& src, const kernel& k, finish&& store)
     const int half = k.size / 2;
     constexpr int pad = 2, stride = channelSize + 2 * pad;
     std::vector<std::int16_t> padded(stride * stride);
-    for (int y = -pad; y < channelSize + pad; ++y)
-        for (int x = -pad; x < channelSize + pad; ++x)
-            padded[(y + pad) * stride + x + pad] = src.at(x, y);
+    for (int y = -pad; y < channelSize + pad; ++y) {
+        const std::uint8_t* in = &src.v[(y & 255) * channelSize];
+        std::int16_t* out = &padded[(y + pad) * stride + pad];
+        for (int x = 0; x < channelSize; ++x)
+            out[x] = in[x];
+        for (int x = 1; x <= pad; ++x) {
+            out[-x] = in[channelSize - x];
+            out[channelSize - 1 + x] = in[x - 1];
+        }
+    }
     std::int16_t acc[channelSize];
     for (int y = 0; y < channelSize; ++y) {
         std::memset(acc, 0, sizeof acc);
@@ -120,10 +127,17 @@ void filterPasses(channel& dst, channel& src, int passes, const channel* map)
         lastPass = *std::max_element(map->v, map->v + channelBytes) >> 5;
     for (int pass = 0; pass < lastPass; ++pass) {
         convolveAll(src, k, [&](int y, const std::int16_t* acc) {
-            const int row = y * channelSize;
+            std::uint8_t* out = &dst.v[y * channelSize];
+            for (int x = 0; x < channelSize; ++x)
+                out[x] = clampByte(acc[x] / k.sum);
+            if (!map && pass < passes)
+                return;
+            // Positions whose count is used up keep their value.
+            const std::uint8_t* kept = &src.v[y * channelSize];
             for (int x = 0; x < channelSize; ++x) {
-                const int n = map ? map->v[row + x] >> 5 : passes;
-                dst.v[row + x] = pass < n ? clampByte(acc[x] / k.sum) : src.v[row + x];
+                const int n = map ? map->v[y * channelSize + x] >> 5 : passes;
+                if (pass >= n)
+                    out[x] = kept[x];
             }
         });
         src = dst;
