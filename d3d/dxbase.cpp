@@ -110,16 +110,23 @@ DWORD chooseVertexProcessing(displayconfig& config, const D3DCAPS9& caps)
                                            : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
 }
 
-D3DFORMAT chooseDepthStencilFormat(IDirect3D9* d3d, D3DFORMAT backbufferFormat)
+D3DFORMAT chooseDepthStencilFormat(const std::function<bool(D3DFORMAT)>& usable)
 {
     for (const D3DFORMAT candidate : depthStencilCandidates) {
-        if (d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, backbufferFormat, D3DUSAGE_DEPTHSTENCIL,
-                                   D3DRTYPE_SURFACE, candidate) == D3D_OK) {
+        if (usable(candidate)) {
             logFormat(candidate, "Usable depthstencilformat:");
             return candidate;
         }
     }
     QEV_THROW("Lack of supporting depthstencil for this backbuffer format..");
+}
+
+D3DFORMAT chooseDepthStencilFormat(IDirect3D9* d3d, D3DFORMAT backbufferFormat)
+{
+    return chooseDepthStencilFormat([&](D3DFORMAT candidate) {
+        return d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, backbufferFormat, D3DUSAGE_DEPTHSTENCIL,
+                                      D3DRTYPE_SURFACE, candidate) == D3D_OK;
+    });
 }
 
 // [SECTION] Window procedure

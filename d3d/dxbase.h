@@ -13,6 +13,7 @@
 #include "platform/win32/win32.h"
 
 #include <cstdint>
+#include <functional>
 
 class device;
 
@@ -49,6 +50,8 @@ DWORD chooseVertexProcessing(displayconfig& config, const D3DCAPS9& caps);
 // The first depth-stencil format that the adapter takes with this back-buffer format (logged
 // under "Usable depthstencilformat:"); throws when there is none.
 D3DFORMAT chooseDepthStencilFormat(IDirect3D9* direct3d, D3DFORMAT backbufferFormat);
+// The same choice over any answer to "is this candidate usable".
+D3DFORMAT chooseDepthStencilFormat(const std::function<bool(D3DFORMAT)>& usable);
 
 // The candidates in order of preference.
 extern const D3DFORMAT depthStencilCandidates[7];

@@ -1,0 +1,86 @@
+#include "platform/d3dx/imageheader.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+std::uint32_t bigEndian32(const unsigned char* p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+           std::uint32_t(p[3]);
+}
+
+unsigned bigEndian16(const unsigned char* p)
+{
+    return (unsigned(p[0]) << 8) | unsigned(p[1]);
+}
+
+imageHeader readPng(const unsigned char* data, std::size_t size)
+{
+    // Signature (8 bytes), then the IHDR chunk: length (4), "IHDR", width (4), height (4).
+    if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return {};
+    const std::uint32_t width = bigEndian32(data + 16);
+    const std::uint32_t height = bigEndian32(data + 20);
+    // The format allows up to 2^31 - 1; larger values are corrupt.
+    if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
+        return {};
+    return {imageKind::png, static_cast<int>(width), static_cast<int>(height)};
+}
+
+// Start-of-frame markers: C0 to CF except C4 (Huffman tables), C8 (reserved) and CC (arithmetic
+// conditioning).
+bool isStartOfFrame(unsigned marker)
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+imageHeader readJpeg(const unsigned char* data, std::size_t size)
+{
+    std::size_t at = 2; // after the start-of-image marker
+    while (at + 4 <= size) {
+        if (data[at] != 0xFF)
+            return {};
+        const unsigned marker = data[at + 1];
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) { // no length
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) // end of image, or scan data before any frame
+            return {};
+        const unsigned length = bigEndian16(data + at + 2);
+        if (length < 2)
+            return {};
+        if (isStartOfFrame(marker)) {
+            // Length (2), precision (1), height (2), width (2).
+            if (length < 7 || at + 9 > size)
+                return {};
+            const int height = static_cast<int>(bigEndian16(data + at + 5));
+            const int width = static_cast<int>(bigEndian16(data + at + 7));
+            if (width == 0 || height == 0)
+                return {};
+            return {imageKind::jpeg, width, height};
+        }
+        at += 2 + length;
+    }
+    return {};
+}
+
+} // namespace
+
+imageHeader readImageHeader(const unsigned char* data, std::size_t size)
+{
+    static const unsigned char pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!data)
+        return {};
+    if (size >= 8 && std::memcmp(data, pngSignature, 8) == 0)
+        return readPng(data, size);
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+        return readJpeg(data, size);
+    return {};
+}
