@@ -3,6 +3,7 @@
 #include "geometry/genmesh.h"
 #include "geometry/metamecklo.h"
 
+#include "../../tests/geometry/democloud.h"
 #include "../../tests/geometry/testdevice.h"
 
 #include <benchmark/benchmark.h>
@@ -44,16 +45,6 @@ void quietly(F&& fn)
     close(saved);
 }
 
-void fillCloud(densityvolume& v)
-{
-    v.reset();
-    setIsoLevel(0.5f);
-    v.splat(0.05f, 10.0f, {0.5f, 0.5f, 0.5f});
-    v.splat(0.05f, 10.0f, {0.6f, 0.65f, 0.6f});
-    v.step();
-    v.step();
-}
-
 std::unique_ptr<densityvolume> cloudVolume()
 {
     std::unique_ptr<densityvolume> v;
@@ -67,7 +58,7 @@ void cloudBuild(benchmark::State& state)
     auto v = cloudVolume();
     int triangles = 0;
     for (auto _ : state) {
-        fillCloud(*v);
+        fillDemoCloud(*v);
         triangles = v->polygonise();
     }
     state.counters["triangles"] = triangles;
@@ -80,7 +71,7 @@ void cloudField(benchmark::State& state)
 {
     auto v = cloudVolume();
     for (auto _ : state) {
-        fillCloud(*v);
+        fillDemoCloud(*v);
         benchmark::DoNotOptimize(v->gridB.cells.data());
     }
 }
@@ -89,7 +80,7 @@ BENCHMARK(cloudField)->Unit(benchmark::kMillisecond);
 void cloudExtract(benchmark::State& state)
 {
     auto v = cloudVolume();
-    fillCloud(*v);
+    fillDemoCloud(*v);
     for (auto _ : state)
         benchmark::DoNotOptimize(extractIsoSurface(v->gridB, v->triangles.data(), 50000, 0.2f));
 }
@@ -100,7 +91,7 @@ void cloudPolygonise(benchmark::State& state)
     auto v = cloudVolume();
     for (auto _ : state) {
         state.PauseTiming();
-        fillCloud(*v);
+        fillDemoCloud(*v);
         state.ResumeTiming();
         benchmark::DoNotOptimize(v->polygonise());
     }

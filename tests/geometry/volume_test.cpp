@@ -3,6 +3,7 @@
 #include "geometry/genmesh.h"
 #include "geometry/metamecklo.h"
 
+#include "democloud.h"
 #include "gpu_fixture.h"
 #include "isosurface_checks.h"
 
@@ -39,15 +40,10 @@ std::vector<isoTriangle> surfaceOf(densityvolume& v)
     return tris;
 }
 
-// The demo's cloud build: reset, iso level 0.5, two splats, two steps, polygonise.
+// The demo's cloud build.
 int buildCloud(densityvolume& v)
 {
-    v.reset();
-    setIsoLevel(0.5f);
-    v.splat(0.05f, 10.0f, {0.5f, 0.5f, 0.5f});
-    v.splat(0.05f, 10.0f, {0.6f, 0.65f, 0.6f});
-    v.step();
-    v.step();
+    fillDemoCloud(v);
     return v.polygonise();
 }
 
