@@ -886,9 +886,9 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
                      UINT userStride, UINT startVertex, bool indexed, UINT startIndex,
                      INT baseVertex)
 {
-    const GLenum mode = glPrimitive(type);
-    if (!mode)
+    if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN)
         return D3DERR_INVALIDCALL;
+    const GLenum mode = glPrimitive(type); // GL_POINTS is 0
     const UINT count = vertexCount(type, primitives);
     if (count == 0)
         return D3D_OK;

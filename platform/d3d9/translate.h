@@ -15,7 +15,7 @@ GLenum glCullFace(DWORD cull);            // D3DCULL, screen winding; GL_NONE wh
 GLenum glAddressMode(DWORD address);      // D3DTEXTUREADDRESS
 GLenum glMagFilter(DWORD filter);         // D3DTEXTUREFILTERTYPE of MAGFILTER
 GLenum glMinFilter(DWORD minFilter, DWORD mipFilter); // MINFILTER with MIPFILTER
-GLenum glPrimitive(DWORD type);           // D3DPRIMITIVETYPE
+GLenum glPrimitive(DWORD type);           // D3DPRIMITIVETYPE (GL_POINTS is 0 too: check the type)
 // Vertices drawn for `primitives` primitives of `type`; 0 for an unknown type.
 UINT vertexCount(DWORD type, UINT primitives);
 

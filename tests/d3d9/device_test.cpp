@@ -1,0 +1,513 @@
+// The device as an object: creation and its failures, defaults, caps and formats, the fault seam,
+// locking, reference counting, presentation.
+#include "tests/d3d9/fixture.h"
+
+#include "platform/d3d9/faults.h"
+
+#include <epoxy/gl.h>
+
+#include <cmath>
+
+namespace d3d9test {
+namespace {
+
+// A second, private device on its own window, for what must be seen right after creation.
+class freshDevice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(shared().dev, nullptr);
+        window = SDL_CreateWindow("fresh", 0, 0, 64, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr);
+        pp = windowedParameters(window, 64, 48);
+    }
+    void TearDown() override
+    {
+        d3d9faults::reset();
+        if (dev) {
+            EXPECT_EQ(dev->Release(), 0u);
+        }
+        SDL_DestroyWindow(window);
+    }
+    HRESULT create(DWORD flags = D3DCREATE_HARDWARE_VERTEXPROCESSING)
+    {
+        return shared().d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, flags, &pp, &dev);
+    }
+
+    SDL_Window* window = nullptr;
+    D3DPRESENT_PARAMETERS pp{};
+    IDirect3DDevice9* dev = nullptr;
+};
+
+// [SECTION] Defaults
+
+TEST_F(freshDevice, HasTheApiDefaultStatesRightAfterCreation)
+{
+    ASSERT_EQ(create(), D3D_OK);
+    for (const renderStateValue& rs : defaultRenderStates()) {
+        DWORD value = 0xDEADBEEF;
+        EXPECT_EQ(dev->GetRenderState(rs.state, &value), D3D_OK);
+        EXPECT_EQ(value, rs.value) << "render state " << rs.state;
+    }
+    for (DWORD stage = 0; stage < 8; ++stage) {
+        const struct {
+            D3DTEXTURESTAGESTATETYPE type;
+            DWORD value;
+        } stageStates[] = {
+            {D3DTSS_COLOROP, stage == 0 ? DWORD(D3DTOP_MODULATE) : DWORD(D3DTOP_DISABLE)},
+            {D3DTSS_ALPHAOP, stage == 0 ? DWORD(D3DTOP_SELECTARG1) : DWORD(D3DTOP_DISABLE)},
+            {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+            {D3DTSS_COLORARG2, D3DTA_CURRENT},
+            {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+            {D3DTSS_ALPHAARG2, D3DTA_CURRENT},
+            {D3DTSS_TEXCOORDINDEX, stage},
+            {D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE},
+        };
+        for (const auto& ts : stageStates) {
+            DWORD value = 0xDEADBEEF;
+            EXPECT_EQ(dev->GetTextureStageState(stage, ts.type, &value), D3D_OK);
+            EXPECT_EQ(value, ts.value) << "stage " << stage << " state " << ts.type;
+        }
+        const struct {
+            D3DSAMPLERSTATETYPE type;
+            DWORD value;
+        } samplerStates[] = {
+            {D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP}, {D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP},
+            {D3DSAMP_ADDRESSW, D3DTADDRESS_WRAP}, {D3DSAMP_MAGFILTER, D3DTEXF_POINT},
+            {D3DSAMP_MINFILTER, D3DTEXF_POINT},   {D3DSAMP_MIPFILTER, D3DTEXF_NONE},
+        };
+        for (const auto& ss : samplerStates) {
+            DWORD value = 0xDEADBEEF;
+            EXPECT_EQ(dev->GetSamplerState(stage, ss.type, &value), D3D_OK);
+            EXPECT_EQ(value, ss.value) << "sampler " << stage << " state " << ss.type;
+        }
+        D3DMATRIX m;
+        EXPECT_EQ(dev->GetTransform(D3DTRANSFORMSTATETYPE(D3DTS_TEXTURE0 + stage), &m), D3D_OK);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(m.m[r][c], r == c ? 1.0f : 0.0f);
+    }
+    for (D3DTRANSFORMSTATETYPE t : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION}) {
+        D3DMATRIX m;
+        EXPECT_EQ(dev->GetTransform(t, &m), D3D_OK);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(m.m[r][c], r == c ? 1.0f : 0.0f);
+    }
+    D3DMATERIAL9 material;
+    std::memset(&material, 0x7F, sizeof(material));
+    EXPECT_EQ(dev->GetMaterial(&material), D3D_OK);
+    const D3DMATERIAL9 zero{};
+    EXPECT_EQ(std::memcmp(&material, &zero, sizeof(material)), 0);
+    BOOL enabled = TRUE;
+    EXPECT_NE(dev->GetLightEnable(0, &enabled), D3D_OK); // no light exists yet
+}
+
+TEST_F(freshDevice, DefaultStateDrawsLitGeometryBlackAndKeepsPreTransformedColour)
+{
+    // Lighting is on by default with no light and a black material: transformed geometry is
+    // black; pre-transformed vertices are never lit; the untextured stage 0 passes the colour.
+    ASSERT_EQ(create(), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+    const xyzColour lit[3] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {0, 1, 0.5f, 0xFFFFFFFF},
+                              {-1, -1, 0.5f, 0xFFFFFFFF}};
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, lit, sizeof(xyzColour));
+    drawRect(dev, 40, 0, 64, 48, 0xFF00FF00);
+    IDirect3DSurface9* bb = nullptr;
+    ASSERT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+    std::vector<std::uint32_t> px;
+    ASSERT_EQ(qev_d3d9::readBack(bb, px), D3D_OK);
+    bb->Release();
+    EXPECT_EQ(px[5 * 64 + 5] & 0xFFFFFF, 0u);
+    EXPECT_EQ(px[5 * 64 + 50] & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(px[40 * 64 + 30] & 0xFFFFFF, 0x0000FFu);
+}
+
+// [SECTION] Creation and its failures
+
+TEST_F(freshDevice, FailsWithAResultWhenTheWindowHasNoOpenGl)
+{
+    SDL_Window* plain = SDL_CreateWindow("plain", 0, 0, 64, 48, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(plain, nullptr);
+    pp.hDeviceWindow = plain;
+    IDirect3DDevice9* none = reinterpret_cast<IDirect3DDevice9*>(0x1);
+    HRESULT hr = shared().d3d->CreateDevice(0, D3DDEVTYPE_HAL, plain,
+                                            D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &none);
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_EQ(none, nullptr);
+    SDL_DestroyWindow(plain);
+    // The shared device still draws afterwards.
+    restoreDefaults(shared());
+    std::vector<std::uint32_t> px;
+    shared().dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456, 1.0f, 0);
+    ASSERT_EQ(qev_d3d9::readBack(shared().backBuffer, px), D3D_OK);
+    EXPECT_EQ(px[0] & 0xFFFFFF, 0x123456u);
+}
+
+TEST_F(freshDevice, RefusesParametersItCannotHonour)
+{
+    pp.AutoDepthStencilFormat = D3DFMT_D24X4S4; // not a format the stand-in makes
+    EXPECT_EQ(create(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev, nullptr);
+    pp = windowedParameters(window, 64, 48);
+    pp.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+    EXPECT_EQ(create(), D3DERR_INVALIDCALL);
+    pp = windowedParameters(window, 64, 48);
+    EXPECT_EQ(create(0), D3DERR_INVALIDCALL); // no vertex-processing mode
+    EXPECT_EQ(shared().d3d->CreateDevice(0, D3DDEVTYPE_REF, window,
+                                         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &dev),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(dev, nullptr);
+}
+
+TEST_F(freshDevice, HardwareVertexProcessingNeedsTheCap)
+{
+    d3d9faults::setDevCaps(0);
+    D3DCAPS9 caps{};
+    ASSERT_EQ(shared().d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_EQ(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT, 0u);
+    EXPECT_EQ(create(D3DCREATE_HARDWARE_VERTEXPROCESSING), D3DERR_INVALIDCALL);
+    EXPECT_EQ(create(D3DCREATE_SOFTWARE_VERTEXPROCESSING), D3D_OK);
+}
+
+TEST_F(freshDevice, FaultSeamFailsTheNextNamedCallOnly)
+{
+    d3d9faults::failNext("CreateDevice", E_OUTOFMEMORY);
+    EXPECT_EQ(create(), E_OUTOFMEMORY);
+    EXPECT_EQ(dev, nullptr);
+    ASSERT_EQ(create(), D3D_OK);
+
+    d3d9faults::failCall("CreateTexture", 1, D3DERR_OUTOFVIDEOMEMORY);
+    IDirect3DTexture9* a = nullptr;
+    IDirect3DTexture9* b = nullptr;
+    IDirect3DTexture9* c = nullptr;
+    EXPECT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &a, nullptr), D3D_OK);
+    EXPECT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &b, nullptr),
+              D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(b, nullptr);
+    EXPECT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &c, nullptr), D3D_OK);
+
+    d3d9faults::failNext("LockRect", D3DERR_INVALIDCALL);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(a->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(a->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(a->UnlockRect(0), D3D_OK);
+
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(c->GetSurfaceLevel(0, &level), D3D_OK); // not a render target
+    EXPECT_EQ(dev->SetRenderTarget(0, level), D3DERR_INVALIDCALL);
+    level->Release();
+    d3d9faults::failNext("SetRenderTarget", E_FAIL);
+    IDirect3DSurface9* bb = nullptr;
+    dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
+    EXPECT_EQ(dev->SetRenderTarget(0, bb), E_FAIL);
+    EXPECT_EQ(dev->SetRenderTarget(0, bb), D3D_OK);
+    bb->Release();
+    a->Release();
+    c->Release();
+}
+
+TEST(direct3d, CreateRefusesAnotherSdkVersionAndObeysTheSeam)
+{
+    EXPECT_EQ(Direct3DCreate9(31), nullptr);
+    d3d9faults::failNext("Direct3DCreate9", E_FAIL);
+    EXPECT_EQ(Direct3DCreate9(D3D_SDK_VERSION), nullptr);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    EXPECT_EQ(d3d->AddRef(), 2u);
+    EXPECT_EQ(d3d->Release(), 1u);
+    EXPECT_EQ(d3d->Release(), 0u);
+}
+
+// [SECTION] Caps and formats
+
+TEST(direct3d, CapsReportEightTexturesHardwareLightingAndTheGlPointRange)
+{
+    ASSERT_NE(shared().d3d, nullptr);
+    D3DCAPS9 caps{};
+    ASSERT_EQ(shared().d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_EQ(caps.MaxSimultaneousTextures, 8u);
+    EXPECT_NE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT, 0u);
+    // Any call that reaches GL makes the shared device's context current for the query.
+    shared().dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    GLfloat range[2] = {0, 0};
+    glGetFloatv(GL_POINT_SIZE_RANGE, range);
+    EXPECT_EQ(caps.MaxPointSize, range[1]);
+    EXPECT_GE(caps.MaxPointSize, 64.0f);
+
+    d3d9faults::setMaxSimultaneousTextures(2);
+    ASSERT_EQ(shared().d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_EQ(caps.MaxSimultaneousTextures, 2u);
+    d3d9faults::reset();
+    EXPECT_EQ(shared().d3d->GetDeviceCaps(1, D3DDEVTYPE_HAL, &caps), D3DERR_INVALIDCALL);
+}
+
+struct formatCase {
+    const char* name;
+    DWORD usage;
+    D3DRESOURCETYPE type;
+    D3DFORMAT format;
+    bool supported;
+};
+
+class checkFormat : public ::testing::TestWithParam<formatCase> {};
+
+TEST_P(checkFormat, AnswersForWhatCanBeCreated)
+{
+    const formatCase& c = GetParam();
+    ASSERT_NE(shared().dev, nullptr);
+    IDirect3D9* d3d = shared().d3d;
+    IDirect3DDevice9* dev = shared().dev;
+    const HRESULT answer =
+        d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, c.usage, c.type, c.format);
+    EXPECT_EQ(answer, c.supported ? D3D_OK : D3DERR_NOTAVAILABLE);
+    // Creation agrees with the answer.
+    HRESULT made = E_FAIL;
+    if (c.type == D3DRTYPE_SURFACE && (c.usage & D3DUSAGE_DEPTHSTENCIL)) {
+        IDirect3DSurface9* s = nullptr;
+        made = dev->CreateDepthStencilSurface(16, 16, c.format, D3DMULTISAMPLE_NONE, 0, FALSE, &s,
+                                              nullptr);
+        if (s)
+            s->Release();
+    } else if (c.type == D3DRTYPE_VOLUMETEXTURE) {
+        IDirect3DVolumeTexture9* v = nullptr;
+        made = dev->CreateVolumeTexture(4, 4, 4, 1, c.usage, c.format, D3DPOOL_MANAGED, &v, nullptr);
+        if (v)
+            v->Release();
+    } else {
+        IDirect3DTexture9* t = nullptr;
+        const D3DPOOL pool = (c.usage & D3DUSAGE_RENDERTARGET) ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+        made = dev->CreateTexture(16, 16, 1, c.usage, c.format, pool, &t, nullptr);
+        if (t)
+            t->Release();
+    }
+    EXPECT_EQ(SUCCEEDED(made), c.supported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    formats, checkFormat,
+    ::testing::Values(
+        formatCase{"backBufferTarget", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_X8R8G8B8, true},
+        formatCase{"d24s8", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24S8, true},
+        formatCase{"d24x8", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24X8, true},
+        formatCase{"d16", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D16, true},
+        formatCase{"d24x4s4", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24X4S4, false},
+        formatCase{"d24fs8", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24FS8, false},
+        formatCase{"d32", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D32, false},
+        formatCase{"argbTexture", 0, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, true},
+        formatCase{"xrgbTexture", 0, D3DRTYPE_TEXTURE, D3DFMT_X8R8G8B8, true},
+        formatCase{"argb4Texture", 0, D3DRTYPE_TEXTURE, D3DFMT_A4R4G4B4, true},
+        formatCase{"g16r16Target", D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_G16R16, true},
+        formatCase{"argbTarget", D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, true},
+        formatCase{"dxt1Texture", 0, D3DRTYPE_TEXTURE, D3DFMT_DXT1, false},
+        formatCase{"argbVolume", 0, D3DRTYPE_VOLUMETEXTURE, D3DFMT_A8R8G8B8, true},
+        formatCase{"depthTexture", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, D3DFMT_D24S8, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(direct3d, WithdrawnFormatsAreRefusedUntilReset)
+{
+    ASSERT_NE(shared().dev, nullptr);
+    IDirect3D9* d3d = shared().d3d;
+    d3d9faults::setFormatSupported(D3DFMT_D24S8, false);
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
+                                     D3DRTYPE_SURFACE, D3DFMT_D24S8),
+              D3DERR_NOTAVAILABLE);
+    IDirect3DSurface9* s = nullptr;
+    EXPECT_EQ(shared().dev->CreateDepthStencilSurface(8, 8, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0,
+                                                      FALSE, &s, nullptr),
+              D3DERR_INVALIDCALL);
+    d3d9faults::setFormatSupported(D3DFMT_G16R16, false);
+    IDirect3DTexture9* t = nullptr;
+    EXPECT_EQ(shared().dev->CreateTexture(1024, 1024, 1, D3DUSAGE_RENDERTARGET, D3DFMT_G16R16,
+                                          D3DPOOL_DEFAULT, &t, nullptr),
+              D3DERR_INVALIDCALL);
+    d3d9faults::reset();
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
+                                     D3DRTYPE_SURFACE, D3DFMT_D24S8),
+              D3D_OK);
+}
+
+// [SECTION] Resources
+
+class resources : public gpuTest {};
+
+TEST_F(resources, LevelCountZeroMakesTheFullChain)
+{
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(dev->CreateTexture(256, 64, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    EXPECT_EQ(t->GetLevelCount(), 9u);
+    D3DSURFACE_DESC d{};
+    ASSERT_EQ(t->GetLevelDesc(8, &d), D3D_OK);
+    EXPECT_EQ(d.Width, 1u);
+    EXPECT_EQ(d.Height, 1u);
+    ASSERT_EQ(t->GetLevelDesc(2, &d), D3D_OK);
+    EXPECT_EQ(d.Width, 64u);
+    EXPECT_EQ(d.Height, 16u);
+    EXPECT_EQ(t->GetLevelDesc(9, &d), D3DERR_INVALIDCALL);
+    t->Release();
+    IDirect3DVolumeTexture9* v = nullptr;
+    ASSERT_EQ(dev->CreateVolumeTexture(32, 8, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &v, nullptr),
+              D3D_OK);
+    EXPECT_EQ(v->GetLevelCount(), 6u);
+    v->Release();
+    EXPECT_EQ(dev->CreateTexture(4, 4, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(t, nullptr);
+}
+
+TEST_F(resources, LocksRefuseWhatCannotBeLocked)
+{
+    IDirect3DTexture9* rt = nullptr;
+    ASSERT_EQ(dev->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                 &rt, nullptr),
+              D3D_OK);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(rt->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+    rt->Release();
+    EXPECT_EQ(dev->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                 &rt, nullptr),
+              D3DERR_INVALIDCALL);
+
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(dev->CreateTexture(8, 8, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    EXPECT_EQ(t->LockRect(2, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+    const RECT outside{4, 4, 9, 6};
+    EXPECT_EQ(t->LockRect(0, &locked, &outside, 0), D3DERR_INVALIDCALL);
+    ASSERT_EQ(t->LockRect(1, &locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(locked.Pitch, 16);
+    EXPECT_EQ(t->LockRect(1, &locked, nullptr, 0), D3DERR_INVALIDCALL); // already locked
+    EXPECT_EQ(t->UnlockRect(1), D3D_OK);
+    EXPECT_EQ(t->UnlockRect(1), D3DERR_INVALIDCALL);
+    t->Release();
+
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(64, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    void* data = nullptr;
+    EXPECT_EQ(vb->Lock(60, 8, &data, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(vb->Lock(16, 0, &data, 0), D3D_OK); // size 0: to the end
+    EXPECT_NE(data, nullptr);
+    EXPECT_EQ(vb->Unlock(), D3D_OK);
+    EXPECT_EQ(vb->Unlock(), D3DERR_INVALIDCALL);
+    vb->Release();
+}
+
+TEST_F(resources, SurfaceLevelsDescribeTheirLevelAndKeepTheTextureAlive)
+{
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(dev->CreateTexture(64, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                 &t, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* s = nullptr;
+    ASSERT_EQ(t->GetSurfaceLevel(0, &s), D3D_OK);
+    EXPECT_EQ(t->Release(), 1u); // the surface holds the texture
+    D3DSURFACE_DESC d{};
+    ASSERT_EQ(s->GetDesc(&d), D3D_OK);
+    EXPECT_EQ(d.Width, 64u);
+    EXPECT_EQ(d.Height, 32u);
+    EXPECT_EQ(d.Format, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(d.Usage, D3DUSAGE_RENDERTARGET);
+    ASSERT_EQ(dev->SetRenderTarget(0, s), D3D_OK);
+    EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
+    std::vector<std::uint32_t> px;
+    ASSERT_EQ(qev_d3d9::readBack(s, px), D3D_OK);
+    EXPECT_EQ(px.size(), 64u * 32u);
+    EXPECT_EQ(px[64 * 31 + 63], 0xFF336699u);
+    D3DVIEWPORT9 vp{};
+    dev->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, 64u); // a new target resets the viewport to its size
+    EXPECT_EQ(vp.Height, 32u);
+    dev->SetRenderTarget(0, shared().backBuffer);
+    EXPECT_EQ(s->Release(), 0u);
+}
+
+TEST_F(resources, DepthSurfacesAndBackBufferAreTheOnesCreated)
+{
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(dev->GetDepthStencilSurface(&depth), D3D_OK);
+    EXPECT_EQ(depth, shared().depth);
+    D3DSURFACE_DESC d{};
+    depth->GetDesc(&d);
+    EXPECT_EQ(d.Format, D3DFMT_D24S8);
+    EXPECT_EQ(d.Width, UINT(width));
+    depth->Release();
+    dev->SetDepthStencilSurface(nullptr);
+    EXPECT_EQ(dev->GetDepthStencilSurface(&depth), D3DERR_NOTFOUND);
+    IDirect3DSurface9* bb = nullptr;
+    EXPECT_EQ(dev->GetBackBuffer(0, 2, D3DBACKBUFFER_TYPE_MONO, &bb), D3DERR_INVALIDCALL);
+    ASSERT_EQ(dev->GetBackBuffer(0, 1, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+    bb->GetDesc(&d);
+    EXPECT_EQ(d.Format, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(d.Height, UINT(height));
+    bb->Release();
+}
+
+TEST_F(resources, SceneBracketsPairUp)
+{
+    EXPECT_EQ(dev->EndScene(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->BeginScene(), D3D_OK);
+    EXPECT_EQ(dev->BeginScene(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->EndScene(), D3D_OK);
+}
+
+TEST_F(resources, OnlyNullShadersAreAccepted)
+{
+    EXPECT_EQ(dev->SetVertexShader(nullptr), D3D_OK);
+    EXPECT_EQ(dev->SetPixelShader(nullptr), D3D_OK);
+}
+
+TEST_F(resources, ReleasingTheDeviceFirstLeavesObjectsSafe)
+{
+    SDL_Window* w = SDL_CreateWindow("orphans", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    D3DPRESENT_PARAMETERS pp = windowedParameters(w, 32, 32);
+    IDirect3DDevice9* other = nullptr;
+    ASSERT_EQ(shared().d3d->CreateDevice(0, D3DDEVTYPE_HAL, w, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                         &pp, &other),
+              D3D_OK);
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(other->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    EXPECT_EQ(other->Release(), 0u);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(t->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(t->Release(), 0u);
+    SDL_DestroyWindow(w);
+    // The shared device took its context back.
+    restoreDefaults(shared());
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF445566, 1.0f, 0);
+    grab();
+    EXPECT_EQ(at(3, 3) & 0xFFFFFF, 0x445566u);
+}
+
+// [SECTION] Presentation
+
+TEST_F(resources, PresentScalesTheBackBufferIntoTheWindow)
+{
+    // The window is half the back buffer's size; the blit scales the whole picture into it.
+    SDL_Window* w = shared().window;
+    SDL_SetWindowSize(w, width / 2, height / 2);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    drawRect(dev, 0, 0, width, height / 2, 0xFFFF0000); // top half red
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(w, &dw, &dh);
+    ASSERT_EQ(dw, width / 2);
+    // Where the window system keeps the presented picture readable, it shows the top at the top.
+    GLint readBinding = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    std::vector<std::uint32_t> px(size_t(dw) * size_t(dh));
+    glReadPixels(0, 0, dw, dh, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, px.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readBinding)); // as the stand-in left it
+    SDL_SetWindowSize(w, width, height);
+    // GL's window rows run bottom first.
+    EXPECT_EQ(px[size_t(dh - 10) * size_t(dw) + 10] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(px[size_t(10) * size_t(dw) + 10] & 0xFFFFFF, 0x0000FFu);
+    // The stand-in's own binding comes back for the next draw.
+    restoreDefaults(shared());
+    drawRect(dev, 0, 0, 8, 8, 0xFF00FF00);
+    grab();
+    EXPECT_EQ(at(4, 4) & 0xFFFFFF, 0x00FF00u);
+}
+
+} // namespace
+} // namespace d3d9test

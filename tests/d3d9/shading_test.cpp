@@ -1,0 +1,749 @@
+// What colour pixels get: lighting, texture stages, coordinate generation, samplers, formats,
+// point sprites, vertex input and the program cache.
+#include "tests/d3d9/fixture.h"
+
+#include <cmath>
+
+namespace d3d9test {
+namespace {
+
+D3DMATRIX identity()
+{
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+// Left-handed perspective with a 90° field of view: w is the eye-space z.
+D3DMATRIX perspective(float nearZ, float farZ)
+{
+    D3DMATRIX m{};
+    m._11 = 1.0f;
+    m._22 = 1.0f;
+    m._33 = farZ / (farZ - nearZ);
+    m._34 = 1.0f;
+    m._43 = -nearZ * farZ / (farZ - nearZ);
+    return m;
+}
+
+std::uint32_t argbOf(float r, float g, float b)
+{
+    auto c = [](float v) {
+        v = v < 0 ? 0 : (v > 1 ? 1 : v);
+        return std::uint32_t(std::lround(v * 255.0f));
+    };
+    return 0xFF000000u | (c(r) << 16) | (c(g) << 8) | c(b);
+}
+
+class shading : public gpuTest {
+protected:
+    // A screen-filling quad at depth z facing the camera (normal toward -z), scaled by `s`.
+    void drawFacingQuad(float z = 0.5f)
+    {
+        const litVertex quad[4] = {{-1, 1, z, 0, 0, -1}, {1, 1, z, 0, 0, -1},
+                                   {1, -1, z, 0, 0, -1}, {-1, -1, z, 0, 0, -1}};
+        dev->SetFVF(litFvf);
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(litVertex));
+    }
+};
+
+// [SECTION] Lighting
+
+TEST_F(shading, PointLightFollowsTheLightingFormula)
+{
+    D3DMATERIAL9 m{};
+    m.Diffuse = {1.0f, 0.5f, 0.25f, 0.6f};
+    m.Ambient = {0.2f, 0.2f, 0.2f, 1.0f};
+    m.Emissive = {0.05f, 0.0f, 0.0f, 0.0f};
+    dev->SetMaterial(&m);
+    dev->SetRenderState(D3DRS_AMBIENT, 0x00202020);
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_POINT;
+    l.Diffuse = {0.8f, 0.8f, 0.8f, 1.0f};
+    l.Ambient = {0.5f, 0.5f, 0.5f, 1.0f};
+    l.Specular = {0.0f, 1.0f, 0.0f, 1.0f};
+    l.Position = {0.0f, 0.0f, -1.5f};
+    l.Range = 100.0f;
+    l.Attenuation0 = 0.5f;
+    l.Attenuation1 = 0.25f;
+    ASSERT_EQ(dev->SetLight(0, &l), D3D_OK);
+    ASSERT_EQ(dev->LightEnable(0, TRUE), D3D_OK);
+    drawFacingQuad();
+    grab();
+    // Every corner (±1, ±1, 0.5) sees the light at distance √6 and N·L = 2 / √6.
+    const float d = std::sqrt(6.0f), nDotL = 2.0f / d;
+    const float att = 1.0f / (0.5f + 0.25f * d);
+    const float global = float(0x20) / 255.0f;
+    auto channel = [&](float md, float ma, float me) {
+        return me + ma * (global + 0.5f * att) + md * 0.8f * nDotL * att;
+    };
+    const std::uint32_t expected = argbOf(channel(1.0f, 0.2f, 0.05f), channel(0.5f, 0.2f, 0.0f),
+                                          channel(0.25f, 0.2f, 0.0f));
+    EXPECT_TRUE(near(at(320, 240), expected, 2));
+    EXPECT_TRUE(near(at(10, 10), expected, 2));
+    // No specular while SPECULARENABLE is off, although the light has green specular.
+    dev->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    m.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
+    m.Power = 1.0f;
+    dev->SetMaterial(&m);
+    drawFacingQuad();
+    grab();
+    EXPECT_GT(green(at(320, 240)), green(expected) + 20);
+}
+
+TEST_F(shading, LightsOutOfRangeGiveNothingButGlobalAmbientAndEmissive)
+{
+    D3DMATERIAL9 m{};
+    m.Diffuse = {1, 1, 1, 1};
+    m.Ambient = {1, 1, 1, 1};
+    m.Emissive = {0.0f, 0.0f, 0.2f, 0.0f};
+    dev->SetMaterial(&m);
+    dev->SetRenderState(D3DRS_AMBIENT, 0x00400000);
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_POINT;
+    l.Diffuse = {1, 1, 1, 1};
+    l.Ambient = {1, 1, 1, 1};
+    l.Position = {0.0f, 0.0f, -1.5f};
+    l.Range = 2.0f; // the corners are √6 away
+    l.Attenuation0 = 1.0f;
+    dev->SetLight(3, &l);
+    dev->LightEnable(3, TRUE);
+    drawFacingQuad();
+    grab();
+    EXPECT_TRUE(near(at(320, 240), argbOf(float(0x40) / 255.0f, 0.0f, 0.2f), 1));
+}
+
+TEST_F(shading, DirectionalLightUsesTheAngleAndNormalizeNormalsRescales)
+{
+    D3DMATERIAL9 m{};
+    m.Diffuse = {1, 1, 1, 1};
+    dev->SetMaterial(&m);
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_DIRECTIONAL;
+    l.Diffuse = {1, 1, 1, 1};
+    l.Direction = {1.0f, 0.0f, 1.0f}; // 45° from the normal
+    dev->SetLight(0, &l);
+    dev->LightEnable(0, TRUE);
+    drawFacingQuad();
+    grab();
+    EXPECT_TRUE(near(at(320, 240), argbOf(0.7071f, 0.7071f, 0.7071f), 2));
+
+    // Scaling the world by 2 shortens transformed normals to half (they go through the inverse
+    // transpose); NORMALIZENORMALS restores unit length.
+    l.Direction = {0.0f, 0.0f, 1.0f};
+    dev->SetLight(0, &l);
+    D3DMATRIX world = identity();
+    world._11 = world._22 = world._33 = 2.0f;
+    dev->SetTransform(D3DTS_WORLD, &world);
+    const litVertex quad[4] = {{-0.5f, 0.5f, 0.25f, 0, 0, -1}, {0.5f, 0.5f, 0.25f, 0, 0, -1},
+                               {0.5f, -0.5f, 0.25f, 0, 0, -1}, {-0.5f, -0.5f, 0.25f, 0, 0, -1}};
+    dev->SetFVF(litFvf);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(litVertex));
+    grab();
+    EXPECT_TRUE(near(at(320, 240), argbOf(0.5f, 0.5f, 0.5f), 2));
+    dev->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(litVertex));
+    grab();
+    EXPECT_TRUE(near(at(320, 240), 0xFFFFFFFF, 1));
+}
+
+TEST_F(shading, LightingUsesCameraSpace)
+{
+    // The light is given in world space; the view moves the camera but not the lit result of a
+    // surface whose normal and light turn together: a light behind a turned camera still lights
+    // the quad that faces it.
+    D3DMATERIAL9 m{};
+    m.Diffuse = {1, 1, 1, 1};
+    dev->SetMaterial(&m);
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_POINT;
+    l.Diffuse = {1, 1, 1, 1};
+    l.Position = {0.0f, 0.0f, -100.0f};
+    l.Range = 1000.0f;
+    l.Attenuation0 = 1.0f;
+    dev->SetLight(0, &l);
+    dev->LightEnable(0, TRUE);
+    // View: translate the world by +1 in z (camera moved back); the quad stays facing the light.
+    D3DMATRIX view = identity();
+    view._43 = 1.0f;
+    dev->SetTransform(D3DTS_VIEW, &view);
+    drawFacingQuad(-0.5f);
+    grab();
+    EXPECT_GT(red(at(320, 240)), 240);
+    // A light on the far side of the quad gives nothing but ambient (zero here).
+    l.Position = {0.0f, 0.0f, 100.0f};
+    dev->SetLight(0, &l);
+    drawFacingQuad(-0.5f);
+    grab();
+    EXPECT_EQ(at(320, 240) & 0xFFFFFF, 0u);
+}
+
+TEST_F(shading, UnlitVertexWithoutColourIsWhite)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const float quad[4][3] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {1, -1, 0.5f}, {-1, -1, 0.5f}};
+    dev->SetFVF(D3DFVF_XYZ);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(quad[0]));
+    grab();
+    EXPECT_EQ(at(320, 240), 0xFFFFFFFFu);
+}
+
+// [SECTION] Texture stages
+
+struct stageCase {
+    const char* name;
+    DWORD op1;
+    DWORD factor;
+    std::uint32_t expected;
+};
+
+class twoStages : public shading, public ::testing::WithParamInterface<stageCase> {};
+
+TEST_P(twoStages, CombineTextureAndCurrent)
+{
+    const stageCase& c = GetParam();
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    IDirect3DTexture9* a = makeTexture(dev, 1, 1, {0xFFC06020});
+    IDirect3DTexture9* b = makeTexture(dev, 1, 1, {0xFF2080F0});
+    dev->SetTexture(0, a);
+    dev->SetTexture(1, b);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, c.op1);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    dev->SetRenderState(D3DRS_TEXTUREFACTOR, c.factor);
+    struct twoSet {
+        float x, y, z, rhw;
+        DWORD colour;
+        float u0, v0, u1, v1;
+    };
+    const DWORD grey = 0xFF808080;
+    const twoSet quad[4] = {{0, 0, 0.5f, 1, grey, 0, 0, 0, 0},
+                            {64, 0, 0.5f, 1, grey, 1, 0, 1, 0},
+                            {64, 64, 0.5f, 1, grey, 1, 1, 1, 1},
+                            {0, 64, 0.5f, 1, grey, 0, 1, 0, 1}};
+    dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(twoSet));
+    grab();
+    EXPECT_TRUE(near(at(32, 32), c.expected, 2));
+    a->Release();
+    b->Release();
+}
+
+// Stage 0: texture (C0, 60, 20) × diffuse 128/255 → (60, 30, 10).
+INSTANTIATE_TEST_SUITE_P(
+    ops, twoStages,
+    ::testing::Values(
+        // factor alpha f = 128/255: (20, 80, F0) f + (60, 30, 10)(1 − f)
+        stageCase{"blendFactorAlpha", D3DTOP_BLENDFACTORALPHA, 0x80FFFFFF, 0xFF405880},
+        stageCase{"blendFactorAlphaOpaqueFactorIsArg1", D3DTOP_BLENDFACTORALPHA, 0xFF000000,
+                  0xFF2080F0},
+        stageCase{"addSaturates", D3DTOP_ADD, 0xFFFFFFFF, 0xFF80B0FF},
+        stageCase{"selectArg2IsCurrent", D3DTOP_SELECTARG2, 0xFFFFFFFF, 0xFF603010},
+        stageCase{"modulate", D3DTOP_MODULATE, 0xFFFFFFFF, 0xFF0C180F}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(shading, MissingTextureDisablesItsStageAndTheRestLeavingTheVertexColour)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    IDirect3DTexture9* b = makeTexture(dev, 1, 1, {0xFF00FF00});
+    dev->SetTexture(0, nullptr);
+    dev->SetTexture(1, b); // would replace the colour if stage 1 ran
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    drawRect(dev, 0, 0, 64, 64, 0x80C04020); // alpha from the diffuse colour: half
+    grab();
+    EXPECT_TRUE(near(at(32, 32), 0xFF602010, 2));
+    // With the texture back, stage 0 modulates and stage 1 replaces with green.
+    IDirect3DTexture9* a = makeTexture(dev, 1, 1, {0xFFFFFFFF});
+    dev->SetTexture(0, a);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    drawRect(dev, 0, 0, 64, 64, 0x80C04020);
+    grab();
+    EXPECT_EQ(at(32, 32) & 0xFFFFFF, 0x00FF00u);
+    a->Release();
+    b->Release();
+}
+
+TEST_F(shading, DisabledAlphaOperationKeepsThePreviousAlpha)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    drawRect(dev, 0, 0, 64, 64, 0x40000000); // alpha 64/255 from stage 0
+    grab();
+    EXPECT_TRUE(near(at(32, 32), 0xFF404040, 1));
+}
+
+TEST_F(shading, TexCoordIndexPicksTheVertexSet)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    IDirect3DTexture9* t = makeTexture(dev, 2, 1, {0xFFFF0000, 0xFF0000FF});
+    dev->SetTexture(0, t);
+    dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 1);
+    struct twoSet {
+        float x, y, z, rhw;
+        DWORD colour;
+        float u0, v0, u1, v1;
+    };
+    // Set 0 reads the left texel everywhere, set 1 the right one.
+    const twoSet quad[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0.1f, 0, 0.9f, 0},
+                            {64, 0, 0.5f, 1, 0xFFFFFFFF, 0.1f, 0, 0.9f, 0},
+                            {64, 64, 0.5f, 1, 0xFFFFFFFF, 0.1f, 1, 0.9f, 1},
+                            {0, 64, 0.5f, 1, 0xFFFFFFFF, 0.1f, 1, 0.9f, 1}};
+    dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(twoSet));
+    grab();
+    EXPECT_EQ(at(32, 32) & 0xFFFFFF, 0x0000FFu);
+    t->Release();
+}
+
+// [SECTION] Coordinate generation and volume textures
+
+struct texgenCase {
+    const char* name;
+    float tx, ty, tz;
+    std::uint32_t expected;
+};
+
+class cameraNormalTexgen : public shading, public ::testing::WithParamInterface<texgenCase> {};
+
+TEST_P(cameraNormalTexgen, ReadsTheVolumeAtTheMovedNormal)
+{
+    const texgenCase& c = GetParam();
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    // A 2 × 2 × 2 volume, one colour per voxel: x picks red, y green, z blue.
+    IDirect3DVolumeTexture9* v = nullptr;
+    ASSERT_EQ(dev->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &v, nullptr),
+              D3D_OK);
+    D3DLOCKED_BOX box{};
+    ASSERT_EQ(v->LockBox(0, &box, nullptr, 0), D3D_OK);
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) {
+                auto* p = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(box.pBits) +
+                                                           z * box.SlicePitch + y * box.RowPitch) +
+                          x;
+                *p = 0xFF000000u | (x ? 0xFF0000u : 0x400000u) | (y ? 0xFF00u : 0x4000u) |
+                     (z ? 0xFFu : 0x40u);
+            }
+    ASSERT_EQ(v->UnlockBox(0), D3D_OK);
+    dev->SetTexture(0, v);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
+    dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3);
+    D3DMATRIX t = identity();
+    t._41 = c.tx; // the row (x, y, z, 1) picks up the fourth row as a translation
+    t._42 = c.ty;
+    t._43 = c.tz;
+    dev->SetTransform(D3DTS_TEXTURE0, &t);
+    drawFacingQuad(); // camera-space normal (0, 0, -1)
+    grab();
+    EXPECT_EQ(at(320, 240), c.expected);
+    EXPECT_EQ(at(5, 470), c.expected);
+    v->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    translations, cameraNormalTexgen,
+    ::testing::Values(texgenCase{"origin", 0.25f, 0.25f, 1.25f, 0xFF404040},
+                      texgenCase{"alongX", 0.75f, 0.25f, 1.25f, 0xFFFF4040},
+                      texgenCase{"alongY", 0.25f, 0.75f, 1.25f, 0xFF40FF40},
+                      texgenCase{"alongZ", 0.25f, 0.25f, 1.75f, 0xFF4040FF},
+                      texgenCase{"wrapsBelowZero", 0.25f, 0.25f, 0.75f, 0xFF4040FF}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(shading, TwoComponentCoordinatesTakeTheTranslationFromTheThirdRow)
+{
+    // (u, v) is widened to (u, v, 1, 0): a COUNT2 transform moves it by the third row.
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    IDirect3DTexture9* tex = makeTexture(dev, 2, 1, {0xFFFF0000, 0xFF0000FF});
+    dev->SetTexture(0, tex);
+    dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    D3DMATRIX t = identity();
+    t._31 = 0.5f;
+    t._41 = 0.25f; // ignored: the fourth component is 0
+    dev->SetTransform(D3DTS_TEXTURE0, &t);
+    struct xyzUv {
+        float x, y, z;
+        float u, v;
+    };
+    const xyzUv quad[4] = {{-1, 1, 0.5f, 0.1f, 0}, {1, 1, 0.5f, 0.1f, 0}, {1, -1, 0.5f, 0.1f, 1},
+                           {-1, -1, 0.5f, 0.1f, 1}};
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(xyzUv));
+    grab();
+    EXPECT_EQ(at(320, 240) & 0xFFFFFF, 0x0000FFu); // u = 0.6: the right texel
+    tex->Release();
+}
+
+// [SECTION] Samplers and formats
+
+TEST_F(shading, AddressModesWrapAndClamp)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    IDirect3DTexture9* t = makeTexture(dev, 2, 1, {0xFFFF0000, 0xFF00FF00});
+    dev->SetTexture(0, t);
+    drawRect(dev, 0, 0, 400, 10, 0xFFFFFFFF, 0, 0, 2, 1); // u 0..2
+    grab();
+    EXPECT_EQ(at(50, 5) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(at(250, 5) & 0xFFFFFF, 0xFF0000u); // wrapped back to texel 0
+    dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    drawRect(dev, 0, 0, 400, 10, 0xFFFFFFFF, 0, 0, 2, 1);
+    grab();
+    EXPECT_EQ(at(250, 5) & 0xFFFFFF, 0x00FF00u); // clamped to the last texel
+    EXPECT_EQ(at(399, 5) & 0xFFFFFF, 0x00FF00u);
+    t->Release();
+}
+
+TEST_F(shading, LinearMagnificationBlendsNeighbours)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    IDirect3DTexture9* t = makeTexture(dev, 2, 1, {0xFF000000, 0xFFFFFFFF});
+    dev->SetTexture(0, t);
+    dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    drawRect(dev, 0, 0, 640, 10, 0xFFFFFFFF);
+    grab();
+    EXPECT_EQ(at(320, 5) & 0xFFFFFF, 0xFFFFFFu); // point: the right texel
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    drawRect(dev, 0, 0, 640, 10, 0xFFFFFFFF);
+    grab();
+    EXPECT_NEAR(red(at(320, 5)), 128, 2); // halfway between the texel centres
+    EXPECT_EQ(at(0, 5) & 0xFFFFFF, 0u);
+    t->Release();
+}
+
+TEST_F(shading, MipLevelsAreSampledAsLocked)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(dev->CreateTexture(8, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    const std::uint32_t colours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+    for (UINT level = 0; level < 4; ++level) {
+        D3DLOCKED_RECT r{};
+        ASSERT_EQ(t->LockRect(level, &r, nullptr, 0), D3D_OK);
+        const UINT side = 8u >> level;
+        for (UINT y = 0; y < side; ++y)
+            for (UINT x = 0; x < side; ++x)
+                reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(r.pBits) + y * UINT(r.Pitch))[x] =
+                    colours[level];
+        ASSERT_EQ(t->UnlockRect(level), D3D_OK);
+    }
+    dev->SetTexture(0, t);
+    drawRect(dev, 0, 0, 4, 4, 0xFFFFFFFF); // 8 texels on 4 pixels: level 1
+    grab();
+    EXPECT_EQ(at(1, 1) & 0xFFFFFF, 0xFF0000u); // no mip filter: level 0
+    dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
+    drawRect(dev, 0, 0, 4, 4, 0xFFFFFFFF);
+    drawRect(dev, 10, 0, 12, 2, 0xFFFFFFFF); // level 2
+    grab();
+    EXPECT_EQ(at(1, 1) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(at(11, 1) & 0xFFFFFF, 0x0000FFu);
+    t->Release();
+}
+
+TEST_F(shading, FormatsReadBackTheirChannels)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    // X8R8G8B8 with a zero in the unused byte still reads alpha 1.
+    IDirect3DTexture9* x = makeTexture(dev, 1, 1, {0x00C08040}, D3DFMT_X8R8G8B8);
+    dev->SetTexture(0, x);
+    drawRect(dev, 0, 0, 16, 16, 0xFFFFFFFF);
+    // A4R4G4B4: the word 0x8F0F is alpha 8/15, red 15, green 0, blue 15.
+    IDirect3DTexture9* a4 = nullptr;
+    ASSERT_EQ(dev->CreateTexture(1, 1, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &a4, nullptr), D3D_OK);
+    D3DLOCKED_RECT r{};
+    ASSERT_EQ(a4->LockRect(0, &r, nullptr, 0), D3D_OK);
+    *static_cast<std::uint16_t*>(r.pBits) = 0x8F0F;
+    a4->UnlockRect(0);
+    dev->SetTexture(0, a4);
+    drawRect(dev, 16, 0, 32, 16, 0xFFFFFFFF);
+    grab();
+    EXPECT_EQ(at(8, 8) & 0xFFFFFF, 0xC08040u);
+    EXPECT_TRUE(near(at(24, 8), argbOf(8.0f / 15.0f, 0.0f, 8.0f / 15.0f), 2));
+    x->Release();
+    a4->Release();
+}
+
+TEST_F(shading, G16R16TargetSamplesAsRedGreenWithBlueOne)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(dev->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_G16R16, D3DPOOL_DEFAULT,
+                                 &t, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* s = nullptr;
+    ASSERT_EQ(t->GetSurfaceLevel(0, &s), D3D_OK);
+    dev->SetRenderTarget(0, s);
+    dev->SetDepthStencilSurface(nullptr);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF804000, 1.0f, 0);
+    dev->SetRenderTarget(0, shared().backBuffer);
+    dev->SetTexture(0, t);
+    drawRect(dev, 0, 0, 16, 16, 0xFFFFFFFF);
+    grab();
+    EXPECT_TRUE(near(at(8, 8), 0xFF8040FF, 1));
+    s->Release();
+    t->Release();
+}
+
+// [SECTION] Point sprites
+
+class sprites : public shading {
+protected:
+    void SetUp() override
+    {
+        shading::SetUp();
+        dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+        dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    }
+    // Width in pixels of the lit run through row y.
+    int runWidth(int y)
+    {
+        int n = 0;
+        for (int x = 0; x < width; ++x)
+            n += (at(x, y) & 0xFFFFFF) != 0;
+        return n;
+    }
+};
+
+struct spriteCase {
+    const char* name;
+    float size, a, b, c, distance, minimum;
+    float expected;
+};
+
+class spriteSize : public sprites, public ::testing::WithParamInterface<spriteCase> {};
+
+TEST_P(spriteSize, ScalesWithEyeDistanceAndClamps)
+{
+    const spriteCase& c = GetParam();
+    D3DMATRIX p = perspective(0.1f, 100.0f);
+    dev->SetTransform(D3DTS_PROJECTION, &p);
+    dev->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+    dev->SetRenderState(D3DRS_POINTSCALEENABLE, TRUE);
+    dev->SetRenderState(D3DRS_POINTSIZE, bits(c.size));
+    dev->SetRenderState(D3DRS_POINTSIZE_MIN, bits(c.minimum));
+    dev->SetRenderState(D3DRS_POINTSCALE_A, bits(c.a));
+    dev->SetRenderState(D3DRS_POINTSCALE_B, bits(c.b));
+    dev->SetRenderState(D3DRS_POINTSCALE_C, bits(c.c));
+    const xyzColour point = {0, 0, c.distance, 0xFFFFFFFF};
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    dev->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof(point));
+    grab();
+    EXPECT_NEAR(runWidth(240), c.expected, 1.0);
+}
+
+// Vh = 480: size = 480 · size · √(1 / (A + B·De + C·De²)).
+INSTANTIATE_TEST_SUITE_P(
+    cases, spriteSize,
+    ::testing::Values(spriteCase{"quadratic", 0.1f, 1.0f, 0.0f, 1.0f, 2.0f, 1.0f, 21.466f},
+                      spriteCase{"linear", 0.05f, 0.0f, 1.0f, 0.0f, 4.0f, 1.0f, 12.0f},
+                      spriteCase{"demoConstants", 1.5f, 1.5f, 100.1f, 1.1f, 5.0f, 1.0f, 30.11f},
+                      spriteCase{"clampedToMinimum", 0.01f, 1.0f, 0.0f, 1.0f, 2.0f, 9.0f, 9.0f},
+                      spriteCase{"clampedToMaximum", 1.0f, 1.0f, 0.0f, 0.0f, 2.0f, 1.0f, 64.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(sprites, CoordinatesRunFromTheTopLeftCorner)
+{
+    IDirect3DTexture9* t = makeTexture(dev, 2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+    dev->SetTexture(0, t);
+    dev->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+    dev->SetRenderState(D3DRS_POINTSIZE, bits(32.0f));
+    const rhwVertex point = {320, 240, 0.5f, 1, 0xFFFFFFFF, 0.9f, 0.9f};
+    dev->SetFVF(rhwFvf);
+    dev->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof(point));
+    grab();
+    EXPECT_EQ(runWidth(240), 32);
+    EXPECT_EQ(at(306, 226) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(at(334, 226) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(at(306, 254) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(at(334, 254) & 0xFFFFFF, 0xFFFFFFu);
+    // Without sprites the whole point reads the vertex's coordinates (the white texel).
+    dev->SetRenderState(D3DRS_POINTSPRITEENABLE, FALSE);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    dev->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof(point));
+    grab();
+    EXPECT_EQ(at(306, 226) & 0xFFFFFF, 0xFFFFFFu);
+    t->Release();
+}
+
+// [SECTION] Vertex input
+
+TEST_F(shading, DeclarationDrawsIndexedTrianglesFromBuffers)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    struct vertex {
+        float x, y, z, nx, ny, nz;
+        DWORD colour;
+        float u, v, w;
+    };
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+        {0, 24, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+        {0, 28, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+        D3DDECL_END()};
+    IDirect3DVertexDeclaration9* decl = nullptr;
+    ASSERT_EQ(dev->CreateVertexDeclaration(elements, &decl), D3D_OK);
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(8 * sizeof(vertex), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED,
+                                      &vb, nullptr),
+              D3D_OK);
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(dev->CreateIndexBuffer(12 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                     &ib, nullptr),
+              D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
+    auto* v = static_cast<vertex*>(data);
+    // Left half red (vertices 0-3), right half blue (4-7).
+    const float xs[2][2] = {{-1, 0}, {0, 1}};
+    const DWORD colours[2] = {0xFFFF0000, 0xFF0000FF};
+    for (int h = 0; h < 2; ++h) {
+        v[4 * h + 0] = {xs[h][0], 1, 0.5f, 0, 0, -1, colours[h], 0, 0, 0};
+        v[4 * h + 1] = {xs[h][1], 1, 0.5f, 0, 0, -1, colours[h], 0, 0, 0};
+        v[4 * h + 2] = {xs[h][1], -1, 0.5f, 0, 0, -1, colours[h], 0, 0, 0};
+        v[4 * h + 3] = {xs[h][0], -1, 0.5f, 0, 0, -1, colours[h], 0, 0, 0};
+    }
+    ASSERT_EQ(vb->Unlock(), D3D_OK);
+    ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+    const std::uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    std::memcpy(data, indices, sizeof(indices));
+    ASSERT_EQ(ib->Unlock(), D3D_OK);
+    dev->SetVertexDeclaration(decl);
+    dev->SetStreamSource(0, vb, 0, sizeof(vertex));
+    dev->SetIndices(ib);
+    // The second triangle pair only, from index 6: the right half.
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, 6, 2), D3D_OK);
+    grab();
+    EXPECT_EQ(at(100, 240) & 0xFFFFFF, 0u);
+    EXPECT_EQ(at(500, 240) & 0xFFFFFF, 0x0000FFu);
+    // All of it, with the colour lit away: lighting on with no light gives black.
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, 0, 4), D3D_OK);
+    grab();
+    EXPECT_EQ(at(100, 240) & 0xFFFFFF, 0xFF0000u);
+    dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+    EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 4, 2), D3D_OK);
+    grab();
+    EXPECT_EQ(at(500, 240) & 0xFFFFFF, 0u);
+    dev->SetVertexDeclaration(nullptr);
+    dev->SetStreamSource(0, nullptr, 0, 0);
+    dev->SetIndices(nullptr);
+    decl->Release();
+    vb->Release();
+    ib->Release();
+}
+
+TEST_F(shading, DynamicBuffersTakeDiscardAndNoOverwriteUpdates)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(8 * sizeof(rhwVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                                      rhwFvf, D3DPOOL_DEFAULT, &vb, nullptr),
+              D3D_OK);
+    auto fill = [](rhwVertex* v, float x0, DWORD colour) {
+        v[0] = {x0, 0, 0.5f, 1, colour, 0, 0};
+        v[1] = {x0 + 32, 0, 0.5f, 1, colour, 0, 0};
+        v[2] = {x0 + 32, 32, 0.5f, 1, colour, 0, 0};
+        v[3] = {x0, 32, 0.5f, 1, colour, 0, 0};
+    };
+    dev->SetFVF(rhwFvf);
+    dev->SetStreamSource(0, vb, 0, sizeof(rhwVertex));
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+    fill(static_cast<rhwVertex*>(data), 0, 0xFFFF0000);
+    vb->Unlock();
+    dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2);
+    ASSERT_EQ(vb->Lock(4 * sizeof(rhwVertex), 4 * sizeof(rhwVertex), &data, D3DLOCK_NOOVERWRITE), D3D_OK);
+    fill(static_cast<rhwVertex*>(data), 40, 0xFF00FF00);
+    vb->Unlock();
+    dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 4, 2);
+    ASSERT_EQ(vb->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+    fill(static_cast<rhwVertex*>(data), 80, 0xFF0000FF);
+    vb->Unlock();
+    dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2);
+    grab();
+    EXPECT_EQ(at(16, 16) & 0xFFFFFF, 0xFF0000u); // drawn before the discard
+    EXPECT_EQ(at(56, 16) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(at(96, 16) & 0xFFFFFF, 0x0000FFu);
+    dev->SetStreamSource(0, nullptr, 0, 0);
+    vb->Release();
+}
+
+TEST_F(shading, WorldQuadFormatAndPointListsFromUserMemory)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    IDirect3DTexture9* t = makeTexture(dev, 1, 1, {0xFF808080});
+    dev->SetTexture(0, t);
+    struct worldVertex {
+        float x, y, z;
+        DWORD colour;
+        float u, v;
+    };
+    const worldVertex quad[4] = {{-1, 1, 0.5f, 0xFFFFFF00, 0, 0}, {0, 1, 0.5f, 0xFFFFFF00, 1, 0},
+                                 {0, 0, 0.5f, 0xFFFFFF00, 1, 1}, {-1, 0, 0.5f, 0xFFFFFF00, 0, 1}};
+    dev->SetFVF(0x142);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(worldVertex));
+    dev->SetTexture(0, nullptr);
+    const rhwVertex points[3] = {{400.0f, 300.0f, 0.5f, 1, 0xFFFF0000, 0, 0},
+                                 {402.0f, 300.0f, 0.5f, 1, 0xFF00FF00, 0, 0},
+                                 {404.0f, 302.0f, 0.5f, 1, 0xFF0000FF, 0, 0}};
+    dev->SetFVF(0x144);
+    dev->DrawPrimitiveUP(D3DPT_POINTLIST, 3, points, sizeof(rhwVertex));
+    grab();
+    EXPECT_TRUE(near(at(100, 100), 0xFF808000, 1)); // texture × yellow
+    EXPECT_EQ(at(400, 300) & 0xFFFFFF, 0xFF0000u);  // one-pixel points on their pixels
+    EXPECT_EQ(at(402, 300) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(at(404, 302) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(at(401, 300) & 0xFFFFFF, 0u);
+    t->Release();
+}
+
+// [SECTION] Program cache
+
+TEST_F(shading, ProgramsCompileOncePerStateCombination)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    drawRect(dev, 0, 0, 8, 8, 0xFFFFFFFF);
+    const int first = qev_d3d9::compiledProgramCount();
+    // New numbers (colours, matrices, factors) need no new program.
+    for (int i = 0; i < 20; ++i) {
+        dev->SetRenderState(D3DRS_TEXTUREFACTOR, DWORD(i));
+        D3DMATRIX w = identity();
+        w._41 = float(i);
+        dev->SetTransform(D3DTS_WORLD, &w);
+        drawRect(dev, float(i), 0, float(i) + 8, 8, 0xFF000000u + DWORD(i));
+    }
+    EXPECT_EQ(qev_d3d9::compiledProgramCount(), first);
+    // A new stage operation is a new combination, compiled once.
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    drawRect(dev, 0, 0, 8, 8, 0xFFFFFFFF);
+    drawRect(dev, 0, 0, 8, 8, 0xFFFFFFFF);
+    EXPECT_EQ(qev_d3d9::compiledProgramCount(), first + 1);
+}
+
+} // namespace
+} // namespace d3d9test

@@ -1,0 +1,215 @@
+// The pure translations of the stand-in: enumerations to GL, vertex layouts, format support and
+// the normalised fixed-function key's generated programs. No display needed.
+#include "platform/d3d9/faults.h"
+#include "platform/d3d9/fixedfunction.h"
+#include "platform/d3d9/formats.h"
+#include "platform/d3d9/translate.h"
+#include "platform/d3d9/vertexlayout.h"
+
+#include <gtest/gtest.h>
+
+namespace qev_d3d9 {
+namespace {
+
+struct enumCase {
+    GLenum (*translate)(DWORD);
+    DWORD value;
+    GLenum expected;
+};
+
+TEST(translations, EveryApiValueHasItsGlCounterpartAndOthersNone)
+{
+    const enumCase cases[] = {
+        {glCompareFunc, D3DCMP_NEVER, GL_NEVER},
+        {glCompareFunc, D3DCMP_LESS, GL_LESS},
+        {glCompareFunc, D3DCMP_EQUAL, GL_EQUAL},
+        {glCompareFunc, D3DCMP_LESSEQUAL, GL_LEQUAL},
+        {glCompareFunc, D3DCMP_GREATER, GL_GREATER},
+        {glCompareFunc, D3DCMP_NOTEQUAL, GL_NOTEQUAL},
+        {glCompareFunc, D3DCMP_GREATEREQUAL, GL_GEQUAL},
+        {glCompareFunc, D3DCMP_ALWAYS, GL_ALWAYS},
+        {glCompareFunc, 0, 0},
+        {glCompareFunc, 9, 0},
+        {glBlendFactor, D3DBLEND_ZERO, GL_ZERO},
+        {glBlendFactor, D3DBLEND_ONE, GL_ONE},
+        {glBlendFactor, D3DBLEND_SRCCOLOR, GL_SRC_COLOR},
+        {glBlendFactor, D3DBLEND_INVSRCCOLOR, GL_ONE_MINUS_SRC_COLOR},
+        {glBlendFactor, D3DBLEND_SRCALPHA, GL_SRC_ALPHA},
+        {glBlendFactor, D3DBLEND_INVSRCALPHA, GL_ONE_MINUS_SRC_ALPHA},
+        {glBlendFactor, D3DBLEND_DESTALPHA, GL_DST_ALPHA},
+        {glBlendFactor, D3DBLEND_INVDESTALPHA, GL_ONE_MINUS_DST_ALPHA},
+        {glBlendFactor, D3DBLEND_DESTCOLOR, GL_DST_COLOR},
+        {glBlendFactor, D3DBLEND_INVDESTCOLOR, GL_ONE_MINUS_DST_COLOR},
+        {glBlendFactor, 0, 0},
+        {glBlendEquation, D3DBLENDOP_ADD, GL_FUNC_ADD},
+        {glBlendEquation, D3DBLENDOP_SUBTRACT, GL_FUNC_SUBTRACT},
+        {glBlendEquation, D3DBLENDOP_REVSUBTRACT, GL_FUNC_REVERSE_SUBTRACT},
+        {glBlendEquation, D3DBLENDOP_MIN, GL_MIN},
+        {glBlendEquation, D3DBLENDOP_MAX, GL_MAX},
+        {glBlendEquation, 6, 0},
+        // Top row stored first: screen-CCW faces are GL's back faces.
+        {glCullFace, D3DCULL_NONE, GL_NONE},
+        {glCullFace, D3DCULL_CW, GL_FRONT},
+        {glCullFace, D3DCULL_CCW, GL_BACK},
+        {glCullFace, 4, 0},
+        {glAddressMode, D3DTADDRESS_WRAP, GL_REPEAT},
+        {glAddressMode, D3DTADDRESS_MIRROR, GL_MIRRORED_REPEAT},
+        {glAddressMode, D3DTADDRESS_CLAMP, GL_CLAMP_TO_EDGE},
+        {glAddressMode, D3DTADDRESS_BORDER, GL_CLAMP_TO_BORDER},
+        {glAddressMode, 0, 0},
+        {glMagFilter, D3DTEXF_POINT, GL_NEAREST},
+        {glMagFilter, D3DTEXF_LINEAR, GL_LINEAR},
+        {glMagFilter, 7, 0},
+        {glPrimitive, D3DPT_POINTLIST, GL_POINTS},
+        {glPrimitive, D3DPT_LINELIST, GL_LINES},
+        {glPrimitive, D3DPT_LINESTRIP, GL_LINE_STRIP},
+        {glPrimitive, D3DPT_TRIANGLELIST, GL_TRIANGLES},
+        {glPrimitive, D3DPT_TRIANGLESTRIP, GL_TRIANGLE_STRIP},
+        {glPrimitive, D3DPT_TRIANGLEFAN, GL_TRIANGLE_FAN},
+        {glPrimitive, 0, 0},
+    };
+    for (const enumCase& c : cases)
+        EXPECT_EQ(c.translate(c.value), c.expected) << "value " << c.value;
+}
+
+TEST(translations, MinifyingCombinesTheMipFilter)
+{
+    const struct {
+        DWORD min, mip;
+        GLenum expected;
+    } cases[] = {
+        {D3DTEXF_POINT, D3DTEXF_NONE, GL_NEAREST},
+        {D3DTEXF_LINEAR, D3DTEXF_NONE, GL_LINEAR},
+        {D3DTEXF_POINT, D3DTEXF_POINT, GL_NEAREST_MIPMAP_NEAREST},
+        {D3DTEXF_LINEAR, D3DTEXF_POINT, GL_LINEAR_MIPMAP_NEAREST},
+        {D3DTEXF_POINT, D3DTEXF_LINEAR, GL_NEAREST_MIPMAP_LINEAR},
+        {D3DTEXF_LINEAR, D3DTEXF_LINEAR, GL_LINEAR_MIPMAP_LINEAR},
+        {9, D3DTEXF_NONE, 0},
+        {D3DTEXF_LINEAR, 9, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(glMinFilter(c.min, c.mip), c.expected) << c.min << "/" << c.mip;
+}
+
+TEST(translations, PrimitiveCountsBecomeVertexCounts)
+{
+    EXPECT_EQ(vertexCount(D3DPT_POINTLIST, 5), 5u);
+    EXPECT_EQ(vertexCount(D3DPT_LINELIST, 5), 10u);
+    EXPECT_EQ(vertexCount(D3DPT_LINESTRIP, 5), 6u);
+    EXPECT_EQ(vertexCount(D3DPT_TRIANGLELIST, 5), 15u);
+    EXPECT_EQ(vertexCount(D3DPT_TRIANGLESTRIP, 5), 7u);
+    EXPECT_EQ(vertexCount(D3DPT_TRIANGLEFAN, 2), 4u);
+    EXPECT_EQ(vertexCount(0, 2), 0u);
+}
+
+// [SECTION] Vertex layouts
+
+TEST(vertexLayouts, FlexibleFormatsOfTheProgram)
+{
+    vertexLayout l;
+    ASSERT_TRUE(layoutFromFvf(0x144, l)); // XYZRHW | DIFFUSE | TEX1
+    EXPECT_TRUE(l.pretransformed);
+    EXPECT_EQ(l.position.size, 4);
+    EXPECT_EQ(l.diffuse.offset, 16);
+    EXPECT_EQ(l.diffuse.size, GL_BGRA);
+    EXPECT_EQ(l.texcoord[0].offset, 20);
+    EXPECT_FALSE(l.texcoord[1].present);
+    EXPECT_EQ(l.size, 28);
+
+    ASSERT_TRUE(layoutFromFvf(0x244, l)); // two texture sets
+    EXPECT_EQ(l.texcoord[1].offset, 28);
+    EXPECT_EQ(l.size, 36);
+
+    ASSERT_TRUE(layoutFromFvf(0x142, l)); // XYZ | DIFFUSE | TEX1
+    EXPECT_FALSE(l.pretransformed);
+    EXPECT_EQ(l.position.size, 3);
+    EXPECT_EQ(l.diffuse.offset, 12);
+    EXPECT_EQ(l.size, 24);
+
+    ASSERT_TRUE(layoutFromFvf(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0), l));
+    EXPECT_EQ(l.normal.offset, 12);
+    EXPECT_EQ(l.texcoord[0].size, 3);
+    EXPECT_EQ(l.size, 36);
+
+    EXPECT_FALSE(layoutFromFvf(D3DFVF_DIFFUSE, l)); // no position
+}
+
+TEST(vertexLayouts, DeclarationsOfPositionNormalColourAndCoordinates)
+{
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+        {0, 24, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+        {0, 28, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+        {0, 40, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 1},
+        D3DDECL_END()};
+    vertexLayout l;
+    ASSERT_TRUE(layoutFromElements(elements, l));
+    EXPECT_FALSE(l.pretransformed);
+    EXPECT_EQ(l.normal.offset, 12);
+    EXPECT_EQ(l.diffuse.offset, 24);
+    EXPECT_TRUE(l.diffuse.normalized);
+    EXPECT_EQ(l.texcoord[1].offset, 40);
+    EXPECT_EQ(l.texcoord[1].size, 3);
+
+    const D3DVERTEXELEMENT9 otherStream[] = {
+        {1, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    EXPECT_FALSE(layoutFromElements(otherStream, l));
+    const D3DVERTEXELEMENT9 noPosition[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0}, D3DDECL_END()};
+    EXPECT_FALSE(layoutFromElements(noPosition, l));
+}
+
+// [SECTION] Formats
+
+TEST(formatTable, UsagesMatchWhatTheStandInCreates)
+{
+    d3d9faults::reset();
+    EXPECT_TRUE(formatUsable(D3DFMT_A8R8G8B8, 0, D3DRTYPE_TEXTURE));
+    EXPECT_TRUE(formatUsable(D3DFMT_A8R8G8B8, D3DUSAGE_DYNAMIC, D3DRTYPE_TEXTURE));
+    EXPECT_TRUE(formatUsable(D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE));
+    EXPECT_FALSE(formatUsable(D3DFMT_A4R4G4B4, D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE));
+    EXPECT_TRUE(formatUsable(D3DFMT_G16R16, D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE));
+    EXPECT_TRUE(formatUsable(D3DFMT_D24S8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE));
+    EXPECT_FALSE(formatUsable(D3DFMT_D24S8, 0, D3DRTYPE_TEXTURE));
+    EXPECT_FALSE(formatUsable(D3DFMT_A8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE));
+    EXPECT_FALSE(formatUsable(D3DFMT_R5G6B5, 0, D3DRTYPE_TEXTURE));
+    // The swizzles give the API's reading of channels a format does not store.
+    EXPECT_EQ(findFormat(D3DFMT_X8R8G8B8)->swizzle[3], GL_ONE);
+    EXPECT_EQ(findFormat(D3DFMT_G16R16)->swizzle[2], GL_ONE);
+    EXPECT_EQ(findFormat(D3DFMT_A8R8G8B8)->swizzle[3], GL_ALPHA);
+}
+
+// [SECTION] Generated programs
+
+TEST(fixedFunctionKey, KeysCompareByContentAndHashAlike)
+{
+    ffKey a, b;
+    EXPECT_TRUE(a == b);
+    EXPECT_EQ(ffKeyHash()(a), ffKeyHash()(b));
+    b.stages[3].colorOp = D3DTOP_ADD;
+    EXPECT_FALSE(a == b);
+}
+
+TEST(fixedFunctionKey, SourcesCarryTheRulesOfTheKey)
+{
+    ffKey k;
+    k.pretransformed = 1;
+    k.stageCount = 2;
+    k.texcoordSizes[0] = 2;
+    k.stages[0] = {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1,
+                   D3DTA_TEXTURE, 0, texture2D, coordSet0, 0, 0};
+    k.stages[1] = {D3DTOP_BLENDFACTORALPHA, D3DTA_TEXTURE, D3DTA_CURRENT, 0, 0, 0, texture3D,
+                   coordCameraNormal, 3, 0};
+    const std::string vs = vertexShaderSource(k), fs = fragmentShaderSource(k);
+    EXPECT_NE(vs.find("pixelShift"), std::string::npos);
+    EXPECT_NE(vs.find("vec4(inTex0.xy, 1.0, 0.0)"), std::string::npos); // (u, v, 1, 0)
+    EXPECT_NE(vs.find("textureMatrix[1] * vec4(normalView, 1.0)"), std::string::npos);
+    EXPECT_NE(fs.find("sampler3D sampler1"), std::string::npos);
+    EXPECT_NE(fs.find("mix(current.rgb, tex1.rgb, textureFactor.a)"), std::string::npos);
+    EXPECT_NE(fs.find("float a = current.a"), std::string::npos); // alpha kept at stage 1
+    EXPECT_EQ(vs.find("lightDiffuse[i]"), std::string::npos);       // no lighting in the key
+}
+
+} // namespace
+} // namespace qev_d3d9
