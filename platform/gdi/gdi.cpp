@@ -76,9 +76,28 @@ char32_t unicodeOf(unsigned char code)
 
 // [SECTION] font lookup
 
+// The font configuration, loaded on first use and released at exit (so that the process ends
+// with nothing of it left allocated).
+FcConfig* fontConfig()
+{
+    struct configHolder {
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        ~configHolder()
+        {
+            if (config)
+                FcConfigDestroy(config);
+        }
+    };
+    static configHolder holder;
+    return holder.config;
+}
+
 // The file and face index of the installed font that best matches the face name and weight.
 bool matchFont(const char* face, int weight, std::string& file, int& index)
 {
+    FcConfig* config = fontConfig();
+    if (!config)
+        return false;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern)
         return false;
@@ -87,10 +106,10 @@ bool matchFont(const char* face, int weight, std::string& file, int& index)
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match)
         return false;
