@@ -116,12 +116,15 @@ canvas paintEndPicture() {
             colour{0.35f, 0.2f, 0.05f, 0} * (rays * glow * smoothstep(0.02f, 0.12f, r));
         p.a = 1.0f;
     });
-    mask title = lettered("THE END", serif, 700, 64);
-    layText(out, title, size * 0.5f, size * 0.47f, squeeze, 1.0f, {1.0f, 0.92f, 0.6f, 1},
-            {0.9f, 0.45f, 0.1f, 1}, 6);
+    // The zoom shows between a third and two thirds of the picture, and the closing captions
+    // stand just below the screen's middle: the title goes above them, the footer below, all
+    // within the middle third.
+    mask title = lettered("THE END", serif, 700, 40);
+    layText(out, title, size * 0.5f, size * 0.41f, squeeze, 1.0f, {1.0f, 0.92f, 0.6f, 1},
+            {0.9f, 0.45f, 0.1f, 1}, 4);
     const char* footer[2] = {"the demo is over", "thanks for watching"};
     for (int i = 0; i < 2; ++i)
-        layText(out, lettered(footer[i], serif, 400, 22), size * 0.5f, size * (0.555f + 0.045f * i),
+        layText(out, lettered(footer[i], serif, 400, 15), size * 0.5f, size * (0.6f + 0.032f * i),
                 squeeze, 1.0f, {0.85f, 0.9f, 1.0f, 1}, {0.2f, 0.3f, 0.8f, 1}, 2);
     return out;
 }
