@@ -1,13 +1,14 @@
 #!/bin/bash
 # The whole demo as a viewer meets it: started under a real X server from a working directory
 # holding its images, left to play for a few seconds, photographed, ended with Escape.
-# Usage: demo_under_x.sh QEV_BINARY
+# Usage: demo_under_x.sh QEV_BINARY   (QEV_E2E_KEEP=DIR keeps the screenshot and the trace there)
 set -u
 qev=$1
 work=$(mktemp -d /tmp/qev-e2e.XXXXXX)
 xvfb_pid=
 demo_pid=
 cleanup() {
+    [ -n "${QEV_E2E_KEEP:-}" ] && mkdir -p "$QEV_E2E_KEEP" && cp "$work"/shot.png "$work"/trace.txt "$QEV_E2E_KEEP" 2>/dev/null
     [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     rm -rf "$work"

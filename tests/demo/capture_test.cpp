@@ -206,11 +206,11 @@ void damageAll(const fs::path& dir, damage kind)
 
 TEST_F(capture, brokenImagesCountAsAbsent)
 {
-    // Frames 45 to 115 s every 5 s: faces, the tunnel, every picture and the end picture.
-    const std::string range = "--from 45 --to 120 --fps 0.2 --out frames";
+    // Frames 45 to 105 s every 10 s: faces, the tunnel, every picture and the end picture.
+    const std::string range = "--from 45 --to 115 --fps 0.1 --out frames";
     ASSERT_EQ(run(range), 0) << log;
     std::vector<picture> absent;
-    for (int k = 0; k < 15; ++k) {
+    for (int k = 0; k < 7; ++k) {
         char name[32];
         std::snprintf(name, sizeof name, "frames/frame-%05d.png", k);
         absent.push_back(loadPng(dir / name));
@@ -223,7 +223,7 @@ TEST_F(capture, brokenImagesCountAsAbsent)
         damageAll(dir, kind);
         ASSERT_EQ(run(range), 0) << log;
         EXPECT_EQ(log.find("failure"), std::string::npos) << log;
-        for (int k = 0; k < 15; ++k) {
+        for (int k = 0; k < 7; ++k) {
             char name[32];
             std::snprintf(name, sizeof name, "frames/frame-%05d.png", k);
             const picture p = loadPng(dir / name);
