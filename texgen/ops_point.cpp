@@ -58,7 +58,8 @@ void opCombine(channel& dst, const int* p, channel* const* in)
     const channel& b = *in[1];
     const channel* c = in[2];
     if (mode > 10 || (mode == 6 && !c)) {
-        // Our choice: modes 11 to 255 copy input A.
+        // Our choice: modes 11 to 255 copy input A (as does mode 6 called without its mask,
+        // which no program can express).
         dst = a;
         return;
     }
