@@ -84,6 +84,16 @@ bool startVideo()
         setLastErrorText(SDL_GetError());
         return false;
     }
+    // Without a display SDL falls back to a driver that shows nothing; a window there would run
+    // unseen with no way to close it. Such drivers serve only when asked for by name (tests).
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
+        !(requested && driver == requested)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        setLastErrorText("no display to open a window on");
+        return false;
+    }
     // No text input: a key press gives one message, not a key and a text event.
     SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
     SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The program's window and its ways out, as a user meets them, on a private X server:
+#  - started from an empty working directory, it opens a 640 x 480 window titled "QEV" at the
+#    screen's top-left, with its icon, and writes the display trace;
+#  - Escape ends it with status 1 and "quit exception catched";
+#  - a close request (what the close box sends) ends it the same way;
+#  - with no display at all it fails with status 1 through the error path, never a crash.
+# Usage: display.sh <qev> <qev-send-close>
+set -u
+qev=$(realpath "$1")
+sendclose=$(realpath "$2")
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Xvfb picks a free display itself and writes its number once it accepts connections.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+    echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1
+fi
+export DISPLAY=:$(head -n1 "$work/display")
+mkdir -p "$work/run"
+
+# Starts qev in the empty working directory; sets pid and wid (its visible window).
+start() {
+    (cd "$work/run" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$qev") \
+        2>"$work/$1.err" &
+    pid=$!
+    wid=
+    for _ in $(seq 1 600); do
+        wid=$(xdotool search --onlyvisible --name '^QEV$' 2>/dev/null | head -n1)
+        [ -n "$wid" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+}
+
+# Waits up to 20 s for qev to end; sets status (124 when it had to be killed).
+finish() {
+    for _ in $(seq 1 200); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -9 "$pid"
+        wait "$pid" 2>/dev/null
+        status=124
+    else
+        wait "$pid"
+        status=$?
+    fi
+}
+
+# The trace lines of start-up, in order (other lines may come between them).
+expect_trace() {
+    local err=$1
+    python3 - "$err" <<'EOF' || fail "$2: display trace out of order or missing"
+import sys
+lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
+expected = ["entering main", "Backbuffer format:", "D3DFMT_X8R8G8B8",
+            "Usable depthstencilformat:", "D3DFMT_D24S8",
+            "Format som används", "D3DFMT_G16R16", "target 1 har xres = 1024 och yres = 1024!", "",
+            "Format som används", "D3DFMT_A8R8G8B8", "target 2 har xres = 640 och yres = 480!", "",
+            "target 3 har xres = 640 och yres = 480!", "",
+            "target 4 har xres = 640 och yres = 480!", ""]
+at = 0
+for line in lines:
+    if at < len(expected) and line == expected[at]:
+        at += 1
+if at != len(expected):
+    print("missing from the trace:", repr(expected[at]))
+    sys.exit(1)
+EOF
+}
+
+check_quit() {
+    local name=$1
+    [ "$status" -eq 1 ] || fail "$name: exit status $status, expected 1"
+    grep -qx "quit exception catched" "$work/$name.err" || fail "$name: no 'quit exception catched'"
+    grep -qE "^(d3d|unknown) exception catched$" "$work/$name.err" && fail "$name: an error was reported"
+}
+
+# [1] Escape.
+start escape
+if [ -z "$wid" ]; then
+    fail "escape: no visible window titled QEV"; cat "$work/escape.err"
+else
+    geometry=$(xwininfo -id "$wid")
+    echo "$geometry" | grep -q "Width: 640" || fail "window width: $geometry"
+    echo "$geometry" | grep -q "Height: 480" || fail "window height: $geometry"
+    echo "$geometry" | grep -q "Absolute upper-left X:  0" || fail "window x: $geometry"
+    echo "$geometry" | grep -q "Absolute upper-left Y:  0" || fail "window y: $geometry"
+    xprop -id "$wid" _NET_WM_ICON | grep -qE "32 x 32|^[^=]*= 32, 32" || fail "the window shows no 32 x 32 icon"
+    sleep 1 # a few frames
+    kill -0 "$pid" 2>/dev/null || fail "escape: ended before the key was pressed"
+    xdotool windowfocus --sync "$wid"
+    xdotool key Escape
+fi
+finish
+check_quit escape
+expect_trace "$work/escape.err" escape
+
+# [2] The close request.
+start close
+if [ -z "$wid" ]; then
+    fail "close: no visible window titled QEV"; cat "$work/close.err"
+else
+    sleep 1
+    "$sendclose" "$wid" || fail "close: could not send the close request"
+fi
+finish
+check_quit close
+
+# [3] Other keys do nothing: the program is still running after them, and Escape still ends it.
+start keys
+if [ -n "$wid" ]; then
+    xdotool windowfocus --sync "$wid"
+    xdotool key a space Return
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "keys: another key ended the program"
+    xdotool key Escape
+else
+    fail "keys: no window"
+fi
+finish
+check_quit keys
+
+# [4] No display at all: device creation fails, the error path runs, status 1, no crash. (With a
+# display the error dialog would wait for the viewer.)
+(cd "$work/run" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
+    "$qev") 2>"$work/nodisplay.err" &
+pid=$!
+finish
+[ "$status" -eq 1 ] || fail "no display: exit status $status, expected 1"
+grep -qx "d3d exception catched" "$work/nodisplay.err" || fail "no display: no 'd3d exception catched'"
+grep -qx "From showDialog" "$work/nodisplay.err" || fail "no display: no 'From showDialog'"
+
+if [ "$failures" -ne 0 ]; then
+    for f in "$work"/*.err; do echo "--- $f"; cat "$f"; done
+    exit 1
+fi
+echo "all display cases passed"
