@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -76,10 +77,30 @@ HRESULT injected(const char* call)
 
 // [SECTION] audio output
 
+// ALSA reports a missing sound card on standard error, the program's trace, before SDL hears
+// of the failure. Its error handler is replaced by one that drops the reports; the library is
+// the one SDL loads (same name), kept loaded so the handler stays in place.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietenAlsa()
+{
+    static bool done = false;
+    if (std::exchange(done, true))
+        return;
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!alsa)
+        return;
+    using handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using setHandler = int (*)(handler);
+    if (auto set = reinterpret_cast<setHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&ignoreAlsaError);
+}
+
 bool openAudio(mediaGraph& graph)
 {
     if (graph.audioOpen)
         return true;
+    quietenAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
@@ -173,7 +194,8 @@ HRESULT readFile(const char* path, std::vector<Uint8>& bytes)
     struct stat info {};
     if (!path || stat(path, &info) != 0)
         return HRESULT_FILE_NOT_FOUND;
-    if (S_ISDIR(info.st_mode))
+    // Directories, pipes and devices are no files to play (a pipe would block the open).
+    if (!S_ISREG(info.st_mode) || info.st_size > INT32_MAX)
         return HRESULT_ACCESS_DENIED;
     std::FILE* file = std::fopen(path, "rb");
     if (!file)

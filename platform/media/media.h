@@ -21,7 +21,9 @@
 //   frames in the bytes (failure, also when there are fewer than two: VFW_E_UNSUPPORTED_STREAM);
 //   a file that cannot be read fails AddSourceFilter.
 // - Only the pin rendered last plays; Run plays it once from the position set, to its end.
-// - Paths are the file system's bytes, passed through unchanged.
+// - Paths are the file system's bytes, passed through unchanged; only regular files are read.
+// - Opening the audio device writes nothing to standard error (ALSA's reports of a missing
+//   sound card are dropped).
 // - COM apartments do not exist here: CoInitializeEx only reports S_OK, then S_FALSE.
 #pragma once
 

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -252,6 +253,7 @@ const badFile badFiles[] = {
          writeBytes(path, wave);
      }},
     {"directory", [](const char* path) { fs::create_directory(path); }},
+    {"pipe", [](const char* path) { mkfifo(path, 0600); }}, // opening it would block
     {"unreadable",
      [](const char* path) {
          writeBytes(path, toneMp3());
@@ -297,6 +299,18 @@ TEST_F(musicTest, noAudioDeviceLeavesItSilent)
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     writeBytes("brumvalp.mp3", toneMp3());
     EXPECT_TRUE(silent(playBriefly()));
+    EXPECT_EQ(player.currentSource, nullptr);
+    EXPECT_EQ(trace, "");
+}
+
+// Without a sound card, ALSA would report the failed open on standard error, the trace.
+TEST_F(musicTest, aMissingSoundCardLeavesNoTrace)
+{
+    if (fs::exists("/dev/snd"))
+        GTEST_SKIP() << "this machine has sound devices";
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    writeBytes("brumvalp.mp3", toneMp3());
+    playBriefly();
     EXPECT_EQ(player.currentSource, nullptr);
     EXPECT_EQ(trace, "");
 }
