@@ -20,7 +20,7 @@ evaluator::~evaluator()
 {
     // Stored channels go from the highest slot down.
     for (int i = cacheSlots - 1; i >= 0; --i)
-        slots[i].reset();
+        cache.slots[i].reset();
 }
 
 std::size_t evaluator::evalNode(std::size_t pos, channel& dst)
@@ -28,7 +28,7 @@ std::size_t evaluator::evalNode(std::size_t pos, channel& dst)
     nodeHeader node;
     readNodeHeader(program, SIZE_MAX, pos, node);
     if (node.reference) {
-        if (const channel* stored = slots[node.slot].get())
+        if (const channel* stored = cache.slots[node.slot].get())
             dst = *stored;
         else
             std::memset(dst.v, 0, sizeof dst.v);
@@ -37,6 +37,7 @@ std::size_t evaluator::evalNode(std::size_t pos, channel& dst)
 
     // A storing node takes its slot on entry, before its inputs are read.
     int slotIndex = -1;
+    std::vector<std::size_t>& registry = cache.registry;
     if (node.store && std::find(registry.begin(), registry.end(), pos) == registry.end() &&
         registry.size() < cacheSlots) {
         slotIndex = static_cast<int>(registry.size());
@@ -62,7 +63,7 @@ std::size_t evaluator::evalNode(std::size_t pos, channel& dst)
     for (auto& input : owned)
         input.reset();
     if (slotIndex >= 0)
-        slots[slotIndex] = std::make_unique<channel>(dst);
+        cache.slots[slotIndex] = std::make_unique<channel>(dst);
     return next;
 }
 

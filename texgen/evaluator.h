@@ -26,13 +26,18 @@ public:
     std::size_t evalNode(std::size_t pos, channel& dst);
 
     // The registry of storing positions, in slot order, and a slot's channel (null if empty).
-    const std::vector<std::size_t>& registered() const { return registry; }
-    const channel* slot(int index) const { return slots[index].get(); }
+    const std::vector<std::size_t>& registered() const { return cache.registry; }
+    const channel* slot(int index) const { return cache.slots[index].get(); }
 
 private:
+    // Stored results for one build: a storing node's slot is its place in the registry.
+    struct nodeCache {
+        std::vector<std::size_t> registry;  // program offsets of the storing nodes met so far
+        std::unique_ptr<channel> slots[cacheSlots];
+    };
+
     const unsigned char* program;
-    std::vector<std::size_t> registry;
-    std::unique_ptr<channel> slots[cacheSlots];
+    nodeCache cache;
 };
 
 } // namespace qev::texgen

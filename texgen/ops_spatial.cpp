@@ -146,6 +146,15 @@ void filterPasses(channel& dst, channel& src, int passes, const channel* map)
         dst = src;
 }
 
+// The exact weighted sum plus 127, clamped, at every position.
+void convolveBias(channel& dst, const channel& src, const kernel& k)
+{
+    convolveAll(src, k, [&](int y, const std::int16_t* acc) {
+        for (int x = 0; x < channelSize; ++x)
+            dst.v[y * channelSize + x] = clampByte(acc[x] + 127);
+    });
+}
+
 } // namespace
 
 // filterPasses with the 5 x 5 blur; passes 0 means the map input supplies per-pixel counts.
@@ -164,11 +173,7 @@ void opSharpen(channel& dst, const int* p, channel* const* in)
 // kernel 0.
 void opEdge(channel& dst, const int* p, channel* const* in)
 {
-    const kernel& k = edgeKernels[p[0] < 6 ? p[0] : 0];
-    convolveAll(*in[0], k, [&](int y, const std::int16_t* acc) {
-        for (int x = 0; x < channelSize; ++x)
-            dst.v[y * channelSize + x] = clampByte(acc[x] + 127);
-    });
+    convolveBias(dst, *in[0], edgeKernels[p[0] < 6 ? p[0] : 0]);
 }
 
 // [SECTION] warps and moves
