@@ -28,7 +28,8 @@ public:
     void computeNormals(bool reference);
     // Writes texture coordinates from the working copy's positions into the set at byteOffset of
     // the chosen copy, then uploads. Modes:
-    //   0  spherical: u = latitude of y / pi, v = w = latitude of x / (2 pi), each from 0 at -90°
+    //   0  spherical: u = (atan2(y, |(x, z)|) + pi/2) / pi, v = w = (atan2(x, |(y, z)|) + pi/2) / (2 pi)
+    //      (the origin reads as direction 0 on both and gets u 0.5, v 0.25)
     //   1  per corner: (0,0,0), (1,0,0), (1,1,1) for corners 0, 1, 2
     //   2  cylindrical: u = atan2(y, x), v = z / 10, w = y / 10
     //   3  box: the dominant axis (ties to x, then y) becomes w, the other two u and v, all / 10

@@ -479,6 +479,10 @@ TEST(mesh, texcoordModes)
     expectNear3(texcoordOf(*m, 2), {(0.5f + raw[0]) * 2.0f, (1.0f + raw[1]) * 3.0f, (1.0f + raw[2]) * 3.0f},
                 "mode 2 with offsets and scales; w takes v's");
 
+    auto origin = meshOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+    origin->computeTexcoords(0, 0, false, 0, 0, 1, 1);
+    expectNear3(texcoordOf(*origin, 0), {0.5f, 0.25f, 0.25f}, "mode 0 at the origin: direction 0 on both angles");
+
     for (int mode : {-1, 4})
         expectFailure([&] { m->computeTexcoords(mode, 0, false, 0, 0, 1, 1); }, "auto throw(logic)", ".\\mesh");
 }
