@@ -1,6 +1,5 @@
 #include "platform/gdi/gdi.h"
 
-#include <SDL.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -8,7 +7,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,6 +49,9 @@ struct gdiFont {
 };
 
 struct gdiContext {
+    // The logical resolution of an unscaled desktop. The windowing library reports only the
+    // monitor's physical density, and at 135 dots per inch or more the caption font's 220
+    // characters no longer fit into their 1024 x 1024 atlas.
     int dpiY = 96;
     gdiBitmap* bitmap = nullptr;
     gdiFont* font = nullptr;
@@ -202,15 +204,6 @@ void drawGlyph(gdiBitmap& bitmap, const gdiGlyph& glyph, int penX, int baseline,
     }
 }
 
-int displayDpiY()
-{
-    float vertical = 0;
-    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDisplayDPI(0, nullptr, nullptr, &vertical) == 0 &&
-        vertical >= 1)
-        return static_cast<int>(std::lround(vertical));
-    return 96;
-}
-
 } // namespace
 
 // [SECTION] calls
@@ -219,9 +212,7 @@ HDC CreateCompatibleDC(HDC reference)
 {
     if (reference)
         return nullptr;
-    auto* dc = new gdiContext;
-    dc->dpiY = displayDpiY();
-    return dc;
+    return new gdiContext;
 }
 
 BOOL DeleteDC(HDC dc)

@@ -47,7 +47,7 @@ constexpr int LOGPIXELSY = 90;
 constexpr int FW_NORMAL = 400;
 
 // A memory context compatible with the screen (reference must be null: the screen). Its
-// vertical resolution is the display's, or 96 dots per inch when the platform does not say.
+// vertical resolution is 96 dots per inch, the logical resolution of an unscaled desktop.
 HDC CreateCompatibleDC(HDC reference);
 BOOL DeleteDC(HDC dc);
 

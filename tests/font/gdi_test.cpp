@@ -186,7 +186,7 @@ TEST(gdi, bottomUpBitmapsStoreTheTopRowLast)
 TEST(gdi, resolutionAndPointSize)
 {
     HDC dc = CreateCompatibleDC(nullptr);
-    // No display to ask here: 96 dots per inch, so 36 points are 48 pixels.
+    // 96 dots per inch, so 36 points are 48 pixels.
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
     EXPECT_EQ(MulDiv(36, GetDeviceCaps(dc, LOGPIXELSY), 72), 48);
     DeleteDC(dc);
