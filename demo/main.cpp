@@ -13,9 +13,9 @@
 #include "demo/playmusic.h"
 #include "demo/timeline.h"
 #include "platform/d3dx/d3dx9.h"
+#include "resources/icon.h"
 #include "texgen/texgen.h"
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -31,24 +31,12 @@ namespace {
 
 // [SECTION] Icon
 
-// The window's icon: an amber ring with a tail, the letter of the demo's name, on transparency.
+// The window class takes its icon from resource 107; its pixels are computed.
 void registerProgramIcon()
 {
-    constexpr int size = 32;
-    std::vector<std::uint32_t> argb(size * size, 0);
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const float dx = x + 0.5f - 15.0f, dy = y + 0.5f - 15.0f;
-            const float r = std::sqrt(dx * dx + dy * dy);
-            const bool ring = r > 9.0f && r < 14.0f;
-            const bool tail = x >= 18 && x <= 29 && std::abs((x - y)) <= 2 && y >= 18;
-            if (ring || tail) {
-                const auto shade = static_cast<std::uint32_t>(160 + 3 * y);
-                argb[y * size + x] = 0xFF000000u | (0xFFu << 16) | (shade << 8) | 0x20u;
-            }
-        }
-    }
-    registerIconResource(programIconId, argb.data(), size, size);
+    const std::vector<std::uint32_t> argb = qev_resources::programIcon();
+    registerIconResource(programIconId, argb.data(), qev_resources::programIconSize,
+                         qev_resources::programIconSize);
 }
 
 // [SECTION] Images
@@ -68,8 +56,9 @@ IDirect3DTexture9* loadImage(device* dev, const char* name)
 IDirect3DVolumeTexture9* createNoiseVolume(device* dev)
 {
     IDirect3DVolumeTexture9* volume = nullptr;
-    if (dev->d3ddev->CreateVolumeTexture(noiseSize, noiseSize, noiseSize, 1, 0, D3DFMT_A8R8G8B8,
-                                         D3DPOOL_MANAGED, &volume, nullptr) != D3D_OK)
+    const HRESULT created = dev->d3ddev->CreateVolumeTexture(
+        noiseSize, noiseSize, noiseSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr);
+    if (created != D3D_OK)
         QEV_THROW_D3D();
     D3DLOCKED_BOX box;
     if (volume->LockBox(0, &box, nullptr, 0) != D3D_OK)
