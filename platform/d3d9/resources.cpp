@@ -289,7 +289,7 @@ HRESULT volumeTexture::unlock(UINT level)
 
 // [SECTION] buffers
 
-HRESULT bufferStore::create(device* owner, UINT length, DWORD u, D3DPOOL p)
+HRESULT bufferStore::create(UINT length, DWORD u, D3DPOOL p)
 {
     usage = u;
     pool = p;
@@ -302,7 +302,6 @@ HRESULT bufferStore::create(device* owner, UINT length, DWORD u, D3DPOOL p)
     QEV_GL(glBindBuffer(GL_COPY_WRITE_BUFFER, name));
     QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(length), nullptr,
                         (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW));
-    (void)owner;
     return allocationResult();
 }
 
@@ -331,7 +330,7 @@ HRESULT bufferStore::lock(UINT offset, UINT size, void** data, DWORD flags)
     return D3D_OK;
 }
 
-HRESULT bufferStore::unlock(device* owner)
+HRESULT bufferStore::unlock()
 {
     if (lockCount == 0 || !name)
         return D3DERR_INVALIDCALL;
@@ -340,14 +339,20 @@ HRESULT bufferStore::unlock(device* owner)
     if ((lockFlags & D3DLOCK_READONLY) || lockEnd == lockBegin)
         return D3D_OK;
     QEV_GL(glBindBuffer(GL_COPY_WRITE_BUFFER, name));
-    const bool discard = (lockFlags & D3DLOCK_DISCARD) && (usage & D3DUSAGE_DYNAMIC);
-    if (discard) {
-        // New storage: draws still reading the old contents keep them, and nothing waits.
-        QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(shadow.size()), nullptr,
-                            GL_DYNAMIC_DRAW));
+    const GLsizeiptr length = GLsizeiptr(shadow.size());
+    const GLenum hint = (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+    if (lockBegin == 0 && GLsizeiptr(lockEnd) == length) {
+        // The whole buffer is rewritten: new storage with the new contents, so draws that still
+        // read the old contents keep them and nothing waits. This also keeps a whole-buffer
+        // NOOVERWRITE lock (rewriting what earlier draws may still read) safe.
+        QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, length, shadow.data(), hint));
+        return D3D_OK;
     }
+    const bool discard = (lockFlags & D3DLOCK_DISCARD) && (usage & D3DUSAGE_DYNAMIC);
+    if (discard)
+        QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, length, nullptr, hint));
     if (discard || (lockFlags & D3DLOCK_NOOVERWRITE)) {
-        // The caller promised not to touch what pending draws read.
+        // New storage, or the caller promised not to touch what pending draws read.
         void* target = QEV_GL(glMapBufferRange(
             GL_COPY_WRITE_BUFFER, GLintptr(lockBegin), GLsizeiptr(lockEnd - lockBegin),
             GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT));
@@ -359,7 +364,6 @@ HRESULT bufferStore::unlock(device* owner)
     }
     QEV_GL(glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(lockBegin),
                            GLsizeiptr(lockEnd - lockBegin), shadow.data() + lockBegin));
-    (void)owner;
     return D3D_OK;
 }
 

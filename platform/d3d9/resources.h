@@ -103,9 +103,9 @@ public:
 // The storage shared by vertex and index buffers.
 class bufferStore {
 public:
-    HRESULT create(device* owner, UINT length, DWORD usage, D3DPOOL pool);
+    HRESULT create(UINT length, DWORD usage, D3DPOOL pool);
     HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
-    HRESULT unlock(device* owner);
+    HRESULT unlock();
     void release(device* owner);
 
     GLuint name = 0;
