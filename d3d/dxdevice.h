@@ -66,8 +66,8 @@ public:
     // [SECTION] Render targets
     // A new entry of width × height in `format` (X8R8G8B8 means the back buffer's format) with its
     // own depth surface when depthSource is -1 or the target is larger than the back buffer, else
-    // depthSource's. Returns its index. Throws when the table is full or a creation fails; a
-    // failed creation leaves the table as it was.
+    // depthSource's. Returns its index. Throws when the table is full, depthSource is no entry in
+    // use, or a creation fails; a failed creation leaves the table as it was.
     int createTarget(int width, int height, D3DFORMAT format, int depthSource);
 
     IDirect3DTexture9* targetTextures[maxTargets];
