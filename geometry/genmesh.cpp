@@ -4,6 +4,7 @@
 #include "app/exception.h"
 
 #include <memory>
+#include <vector>
 
 mesh* meshgenerator::generateAlcastone(int polygons, float t, bool dynamic, int texcoordSets, bool colour)
 {
@@ -39,7 +40,15 @@ mesh* meshgenerator::buildCubeMesh(device* onDevice, int polygons, bool dynamic,
     vertexbuffer& vb = *m->vertexBuffer;
     writeCubePositions(size.n, reinterpret_cast<unsigned char*>(vb.position(0, true)), vb.stride);
     vb.restoreWorking();
-    writeCubeIndices(size.n, m->indexBuffer->chunk(0), [&](int v) { return findCoincident(v, vb); });
+    // A vertex of a border quad is shared by up to six of them: search once per vertex (the
+    // positions do not change while the indices are written, so the answers do not either).
+    std::vector<int> welded(std::size_t(size.vertices), -1);
+    writeCubeIndices(size.n, m->indexBuffer->chunk(0), [&](int v) {
+        int& w = welded[std::size_t(v)];
+        if (w < 0)
+            w = findCoincident(v, vb);
+        return w;
+    });
     debugLog("jox satanas");
     m->indexBuffer->upload();
     m->computeTexcoords(3, 0, true, 1.0f, 1.0f, 1.0f, 1.0f);
