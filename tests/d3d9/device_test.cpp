@@ -145,6 +145,23 @@ TEST_F(freshDevice, FailsWithAResultWhenTheWindowHasNoOpenGl)
     EXPECT_EQ(px[0] & 0xFFFFFF, 0x123456u);
 }
 
+TEST_F(freshDevice, PresentationIntervalSetsTheSwapIntervalAndZeroSizesTakeTheWindows)
+{
+    if (std::string(SDL_GetCurrentVideoDriver()) != "offscreen")
+        GTEST_SKIP() << "swap intervals are read back under the offscreen driver only";
+    pp.BackBufferWidth = 0;
+    pp.BackBufferHeight = 0;
+    ASSERT_EQ(create(), D3D_OK);
+    EXPECT_EQ(SDL_GL_GetSwapInterval(), 0); // immediate: no wait for the retrace
+    EXPECT_EQ(pp.BackBufferWidth, 64u);     // filled in from the window, as the API does
+    EXPECT_EQ(pp.BackBufferHeight, 48u);
+    EXPECT_EQ(dev->Release(), 0u);
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+    dev = nullptr;
+    ASSERT_EQ(create(), D3D_OK);
+    EXPECT_EQ(SDL_GL_GetSwapInterval(), 1);
+}
+
 TEST_F(freshDevice, RefusesParametersItCannotHonour)
 {
     pp.AutoDepthStencilFormat = D3DFMT_D24X4S4; // not a format the stand-in makes
@@ -483,6 +500,8 @@ TEST_F(resources, ReleasingTheDeviceFirstLeavesObjectsSafe)
 TEST_F(resources, PresentScalesTheBackBufferIntoTheWindow)
 {
     // The window is half the back buffer's size; the blit scales the whole picture into it.
+    if (std::string(SDL_GetCurrentVideoDriver()) != "offscreen")
+        GTEST_SKIP() << "a hidden window keeps its pixels under the offscreen driver only";
     SDL_Window* w = shared().window;
     SDL_SetWindowSize(w, width / 2, height / 2);
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
@@ -491,7 +510,7 @@ TEST_F(resources, PresentScalesTheBackBufferIntoTheWindow)
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(w, &dw, &dh);
     ASSERT_EQ(dw, width / 2);
-    // Where the window system keeps the presented picture readable, it shows the top at the top.
+    // The offscreen driver keeps the presented picture readable: the top is at the top.
     GLint readBinding = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
