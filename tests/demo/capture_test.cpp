@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -83,10 +84,10 @@ protected:
     }
 
     // Runs the tool in the data folder; returns its exit status and keeps its output.
-    int run(const std::string& arguments)
+    int run(const std::string& arguments, const std::string& environment = "")
     {
-        const std::string command = "cd '" + dir.string() + "' && '" + toolPath + "' " +
-                                    arguments + " > capture.log 2>&1";
+        const std::string command = "cd '" + dir.string() + "' && " + environment + " '" +
+                                    toolPath + "' " + arguments + " > capture.log 2>&1";
         const int status = std::system(command.c_str());
         std::ifstream in(dir / "capture.log");
         std::stringstream text;
@@ -254,19 +255,52 @@ TEST_F(capture, rangeStartsFromTheStateASingleFrameWouldHave)
     EXPECT_FALSE(fs::exists(dir / "frames/frame-00002.png"));
 }
 
-TEST_F(capture, videoNeedsFfmpegAndSaysSo)
+TEST_F(capture, videoWithoutFfmpegSaysSoAndWritesNothing)
 {
     writeAll(0xFF000000);
-    const int status = run("--from 0 --to 0.5 --fps 10 --video clip.mp4");
-    if (std::system("command -v ffmpeg > /dev/null 2>&1") == 0) {
-        EXPECT_EQ(status, 0) << log;
-        ASSERT_TRUE(fs::exists(dir / "clip.mp4"));
-        EXPECT_GT(fs::file_size(dir / "clip.mp4"), 1000u);
-    } else {
-        EXPECT_EQ(status, 3) << log;
-        EXPECT_NE(log.find("ffmpeg is not installed"), std::string::npos) << log;
-        EXPECT_FALSE(fs::exists(dir / "clip.mp4"));
+    EXPECT_EQ(run("--from 0 --to 0.5 --fps 10 --video clip.mp4", "PATH=/nonexistent"), 3) << log;
+    EXPECT_NE(log.find("ffmpeg is not installed"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(dir / "clip.mp4"));
+}
+
+// A stand-in ffmpeg on the PATH records its arguments and the bytes piped to it.
+TEST_F(capture, videoPipesRawFramesAndTheSoundtrackToFfmpeg)
+{
+    writeAll(0xFF000000);
+    fs::create_directories(dir / "bin");
+    {
+        std::ofstream script(dir / "bin/ffmpeg");
+        script << "#!/bin/bash\necho \"$@\" > ffmpeg.args\ncat > ffmpeg.raw\n"
+                  "touch \"${@: -1}\"\n";
     }
+    fs::permissions(dir / "bin/ffmpeg", fs::perms::owner_all);
+    const std::string path = "PATH='" + (dir / "bin").string() + ":/usr/bin:/bin'";
+
+    ASSERT_EQ(run("--from 2 --to 2.5 --fps 10 --video clip.mp4", path), 0) << log;
+    EXPECT_EQ(fs::file_size(dir / "ffmpeg.raw"), 5u * 640 * 480 * 4);
+    std::ifstream silent(dir / "ffmpeg.args");
+    std::string args((std::istreambuf_iterator<char>(silent)), std::istreambuf_iterator<char>());
+    EXPECT_NE(args.find("-pix_fmt bgra -s 640x480 -framerate 10 -i -"), std::string::npos) << args;
+    EXPECT_EQ(args.find("brumvalp.mp3"), std::string::npos) << args;
+    EXPECT_TRUE(fs::exists(dir / "clip.mp4"));
+
+    // With the soundtrack there, it joins from the range's start.
+    std::ofstream(dir / "brumvalp.mp3") << "not really music";
+    ASSERT_EQ(run("--from 2 --to 2.5 --fps 10 --video clip.mp4", path), 0) << log;
+    std::ifstream withMusic(dir / "ffmpeg.args");
+    args.assign((std::istreambuf_iterator<char>(withMusic)), std::istreambuf_iterator<char>());
+    EXPECT_NE(args.find("-ss 2.000000 -i brumvalp.mp3"), std::string::npos) << args;
+    EXPECT_NE(args.find("-map 1:a"), std::string::npos) << args;
+}
+
+// The same with the real encoder, where it is installed.
+TEST_F(capture, videoIsEncodedWhenFfmpegIsInstalled)
+{
+    if (std::system("command -v ffmpeg > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    writeAll(0xFF000000);
+    ASSERT_EQ(run("--from 0 --to 0.5 --fps 10 --video clip.mp4"), 0) << log;
+    EXPECT_GT(fs::file_size(dir / "clip.mp4"), 1000u);
 }
 
 TEST_F(capture, refusesMalformedCommandLines)
