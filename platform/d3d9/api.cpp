@@ -152,7 +152,7 @@ HRESULT IDirect3DVertexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD 
 HRESULT IDirect3DVertexBuffer9::Unlock()
 {
     auto* b = childOf<qev_d3d9::vertexBuffer>(this);
-    return b->store.unlock();
+    return b->owner ? b->store.unlock(b->owner->gl) : D3DERR_INVALIDCALL;
 }
 
 HRESULT IDirect3DIndexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD flags)
@@ -166,7 +166,7 @@ HRESULT IDirect3DIndexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD f
 HRESULT IDirect3DIndexBuffer9::Unlock()
 {
     auto* b = childOf<qev_d3d9::indexBuffer>(this);
-    return b->store.unlock();
+    return b->owner ? b->store.unlock(b->owner->gl) : D3DERR_INVALIDCALL;
 }
 
 // [SECTION] Device: creation of resources
@@ -260,7 +260,7 @@ HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf
         return D3DERR_INVALIDCALL;
     auto* b = new qev_d3d9::vertexBuffer(d);
     b->fvf = fvf;
-    if (HRESULT hr = b->store.create(length, usage, pool); FAILED(hr)) {
+    if (HRESULT hr = b->store.create(d->gl, length, usage, pool); FAILED(hr)) {
         b->Release();
         return hr;
     }
@@ -287,7 +287,7 @@ HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT 
         return D3DERR_INVALIDCALL;
     auto* b = new qev_d3d9::indexBuffer(d);
     b->format = format;
-    if (HRESULT hr = b->store.create(length, usage, pool); FAILED(hr)) {
+    if (HRESULT hr = b->store.create(d->gl, length, usage, pool); FAILED(hr)) {
         b->Release();
         return hr;
     }

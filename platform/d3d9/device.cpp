@@ -203,8 +203,8 @@ void device::initGl()
     GLint align = 16;
     QEV_GL(glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align));
     uniformAlignment = std::max(align, 16);
-    uniformStream.create(1 << 20);
-    vertexStream.create(4 << 20);
+    uniformStream.create(gl, 1 << 20);
+    vertexStream.create(gl, 4 << 20);
     // Uploads come from tightly packed system-memory copies.
     QEV_GL(glPixelStorei(GL_UNPACK_ALIGNMENT, 1));
     QEV_GL(glPixelStorei(GL_PACK_ALIGNMENT, 1));
@@ -302,8 +302,8 @@ device::~device()
         c->orphan();
     children.clear();
     programs.release();
-    uniformStream.destroy();
-    vertexStream.destroy();
+    uniformStream.destroy(gl);
+    vertexStream.destroy(gl);
     QEV_GL(glDeleteSamplers(caps::MaxTextureStages, samplerObjects));
     QEV_GL(glDeleteFramebuffers(1, &fbo));
     QEV_GL(glDeleteFramebuffers(1, &readFbo));

@@ -42,6 +42,26 @@ void glState::bindElementBuffer(GLuint b)
     }
 }
 
+void glState::bindCopyWriteBuffer(GLuint b)
+{
+    if (b != copyWriteBuffer) {
+        copyWriteBuffer = b;
+        QEV_GL(glBindBuffer(GL_COPY_WRITE_BUFFER, b));
+    }
+}
+
+void glState::unpackLayout(GLint rowLength, GLint imageHeight)
+{
+    if (rowLength != unpackRowLength) {
+        unpackRowLength = rowLength;
+        QEV_GL(glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength));
+    }
+    if (imageHeight != unpackImageHeight) {
+        unpackImageHeight = imageHeight;
+        QEV_GL(glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, imageHeight));
+    }
+}
+
 void glState::bindUniformBufferRange(GLuint index, GLuint buffer, GLintptr offset, GLsizeiptr size)
 {
     uniformBinding& u = uniformBindings[index];
@@ -256,6 +276,8 @@ void glState::forgetBuffer(GLuint buffer)
         arrayBuffer = 0;
     if (elementBuffer == buffer)
         elementBuffer = 0;
+    if (copyWriteBuffer == buffer)
+        copyWriteBuffer = 0;
     for (uniformBinding& u : uniformBindings) {
         if (u.buffer == buffer)
             u = uniformBinding();

@@ -27,6 +27,7 @@ public:
     void bindVertexArray(GLuint vao);
     void bindArrayBuffer(GLuint buffer);
     void bindElementBuffer(GLuint buffer); // part of the single vertex array's state
+    void bindCopyWriteBuffer(GLuint buffer); // the target of every buffer upload
     void bindUniformBufferRange(GLuint index, GLuint buffer, GLintptr offset, GLsizeiptr size);
     void bindDrawFramebuffer(GLuint fbo);
     void bindReadFramebuffer(GLuint fbo);
@@ -34,6 +35,9 @@ public:
     void bindSampler(int unit, GLuint sampler);
     // Binds to `target` on a unit kept for uploads, leaving the units of the stages alone.
     void bindTextureForUpload(GLenum target, GLuint texture);
+
+    // Row length and image height of uploads from system memory (pixels, rows).
+    void unpackLayout(GLint rowLength, GLint imageHeight);
 
     void viewport(GLint x, GLint y, GLsizei w, GLsizei h);
     void depthRange(float nearZ, float farZ);
@@ -69,7 +73,8 @@ public:
     void vertexAttribute(int index, const attribute& a);
 
 private:
-    GLuint program = 0, vao = 0, arrayBuffer = 0, elementBuffer = 0;
+    GLuint program = 0, vao = 0, arrayBuffer = 0, elementBuffer = 0, copyWriteBuffer = 0;
+    GLint unpackRowLength = 0, unpackImageHeight = 0;
     struct uniformBinding {
         GLuint buffer = 0;
         GLintptr offset = 0;

@@ -39,13 +39,6 @@ void deleteTexture(device* owner, GLuint& name)
     name = 0;
 }
 
-// Sets the row length and image height of the next upload from system memory.
-void unpackLayout(GLint rowLength, GLint imageHeight)
-{
-    QEV_GL(glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength));
-    QEV_GL(glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, imageHeight));
-}
-
 // Result of the allocations since the last check: GL reports running out of memory this way.
 HRESULT allocationResult()
 {
@@ -187,7 +180,7 @@ HRESULT texture2d::unlock(UINT level)
     const size_t bpp = size_t(info->bytesPerPixel);
     const size_t w = levelWidth(level);
     owner->gl.bindTextureForUpload(GL_TEXTURE_2D, name);
-    unpackLayout(GLint(w), 0);
+    owner->gl.unpackLayout(GLint(w), 0);
     const std::uint8_t* first = shadow[level].data() + size_t(r.top) * w * bpp + size_t(r.left) * bpp;
     QEV_GL(glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.left, r.top, r.right - r.left,
                            r.bottom - r.top, info->uploadFormat, info->uploadType, first));
@@ -279,7 +272,7 @@ HRESULT volumeTexture::unlock(UINT level)
     const size_t bpp = size_t(info->bytesPerPixel);
     const size_t row = d.Width * bpp, slice = row * d.Height;
     owner->gl.bindTextureForUpload(GL_TEXTURE_3D, name);
-    unpackLayout(GLint(d.Width), GLint(d.Height));
+    owner->gl.unpackLayout(GLint(d.Width), GLint(d.Height));
     QEV_GL(glTexSubImage3D(GL_TEXTURE_3D, GLint(level), GLint(b.Left), GLint(b.Top),
                            GLint(b.Front), GLsizei(b.Right - b.Left), GLsizei(b.Bottom - b.Top),
                            GLsizei(b.Back - b.Front), info->uploadFormat, info->uploadType,
@@ -289,7 +282,7 @@ HRESULT volumeTexture::unlock(UINT level)
 
 // [SECTION] buffers
 
-HRESULT bufferStore::create(UINT length, DWORD u, D3DPOOL p)
+HRESULT bufferStore::create(glState& gl, UINT length, DWORD u, D3DPOOL p)
 {
     usage = u;
     pool = p;
@@ -299,7 +292,7 @@ HRESULT bufferStore::create(UINT length, DWORD u, D3DPOOL p)
         return E_OUTOFMEMORY;
     }
     QEV_GL(glGenBuffers(1, &name));
-    QEV_GL(glBindBuffer(GL_COPY_WRITE_BUFFER, name));
+    gl.bindCopyWriteBuffer(name);
     QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(length), nullptr,
                         (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW));
     return allocationResult();
@@ -330,7 +323,7 @@ HRESULT bufferStore::lock(UINT offset, UINT size, void** data, DWORD flags)
     return D3D_OK;
 }
 
-HRESULT bufferStore::unlock()
+HRESULT bufferStore::unlock(glState& gl)
 {
     if (lockCount == 0 || !name)
         return D3DERR_INVALIDCALL;
@@ -338,7 +331,7 @@ HRESULT bufferStore::unlock()
         return D3D_OK;
     if ((lockFlags & D3DLOCK_READONLY) || lockEnd == lockBegin)
         return D3D_OK;
-    QEV_GL(glBindBuffer(GL_COPY_WRITE_BUFFER, name));
+    gl.bindCopyWriteBuffer(name);
     const GLsizeiptr length = GLsizeiptr(shadow.size());
     const GLenum hint = (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
     if (lockBegin == 0 && GLsizeiptr(lockEnd) == length) {

@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/formats.h"
+#include "platform/d3d9/glstate.h"
 #include "platform/d3d9/vertexlayout.h"
 
 #include <epoxy/gl.h>
@@ -103,9 +104,9 @@ public:
 // The storage shared by vertex and index buffers.
 class bufferStore {
 public:
-    HRESULT create(UINT length, DWORD usage, D3DPOOL pool);
+    HRESULT create(glState& gl, UINT length, DWORD usage, D3DPOOL pool);
     HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
-    HRESULT unlock();
+    HRESULT unlock(glState& gl);
     void release(device* owner);
 
     GLuint name = 0;

@@ -4,17 +4,18 @@
 
 namespace qev_d3d9 {
 
-void streamBuffer::create(GLsizeiptr size)
+void streamBuffer::create(glState& gl, GLsizeiptr size)
 {
     capacity = size;
     head = 0;
     QEV_GL(glGenBuffers(1, &name));
-    QEV_GL(glBindBuffer(GL_COPY_WRITE_BUFFER, name));
+    gl.bindCopyWriteBuffer(name);
     QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, capacity, nullptr, GL_STREAM_DRAW));
 }
 
-void streamBuffer::destroy()
+void streamBuffer::destroy(glState& gl)
 {
+    gl.forgetBuffer(name);
     if (name)
         QEV_GL(glDeleteBuffers(1, &name));
     name = 0;
@@ -22,11 +23,10 @@ void streamBuffer::destroy()
 
 GLintptr streamBuffer::write(glState& gl, const void* data, GLsizeiptr size, GLsizeiptr alignment)
 {
-    (void)gl;
     if (size > capacity || size <= 0)
         return -1;
     GLsizeiptr offset = (head + alignment - 1) / alignment * alignment;
-    QEV_GL(glBindBuffer(GL_COPY_WRITE_BUFFER, name));
+    gl.bindCopyWriteBuffer(name);
     if (offset + size > capacity) {
         QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, capacity, nullptr, GL_STREAM_DRAW));
         offset = 0;

@@ -9,8 +9,8 @@ namespace qev_d3d9 {
 
 class streamBuffer {
 public:
-    void create(GLsizeiptr capacity);
-    void destroy();
+    void create(glState& gl, GLsizeiptr capacity);
+    void destroy(glState& gl);
     // Copies `size` bytes in at the next multiple of `alignment`; returns their offset, or -1 when
     // the data is larger than the buffer.
     GLintptr write(glState& gl, const void* data, GLsizeiptr size, GLsizeiptr alignment);
