@@ -3,6 +3,7 @@
 #  - started from an empty working directory, it opens a 640 x 480 window titled "QEV" at the
 #    screen's top-left, with its icon, and writes the display trace;
 #  - Escape ends it with status 1 and "quit exception catched";
+#  - it can be resized, and keys other than Escape leave it running;
 #  - a close request (what the close box sends) ends it the same way;
 #  - with no display at all it fails with status 1 through the error path, never a crash.
 # Usage: display.sh <qev> <qev-send-close>
@@ -127,9 +128,12 @@ fi
 finish
 check_quit close
 
-# [3] Other keys do nothing: the program is still running after them, and Escape still ends it.
+# [3] The window takes another size, other keys do nothing: the program is still running after
+# them, and Escape still ends it.
 start keys
 if [ -n "$wid" ]; then
+    xdotool windowsize --sync "$wid" 1000 700
+    xwininfo -id "$wid" | grep -q "Width: 1000" || fail "keys: the window did not take a new size"
     xdotool windowfocus --sync "$wid"
     xdotool key a space Return
     sleep 1
