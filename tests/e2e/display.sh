@@ -52,9 +52,10 @@ start() {
     done
 }
 
-# Waits up to 20 s for qev to end; sets status (124 when it had to be killed).
+# Waits up to 120 s for qev to end (start-up content comes before the first frame reads the key);
+# sets status (124 when it had to be killed).
 finish() {
-    for _ in $(seq 1 200); do
+    for _ in $(seq 1 1200); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
