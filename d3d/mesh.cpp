@@ -48,24 +48,24 @@ void mesh::computeNormals(bool reference)
     };
 
     std::vector<vec3> faces(static_cast<std::size_t>(triangles));
-    for (int t = 0; t < triangles; ++t) {
-        const vec3 p0 = at(vertexOfCorner(t, 0)), p1 = at(vertexOfCorner(t, 1)), p2 = at(vertexOfCorner(t, 2));
+    forEachTriangle([&](int t, const std::uint16_t* corners) {
+        const vec3 p0 = at(corners[0]), p1 = at(corners[1]), p2 = at(corners[2]);
         (p0 - p1).cross(p0 - p2).normalised(faces[std::size_t(t)]);
-    }
+    });
 
     for (int v = 0; v < vb.vertexCount; ++v) {
         float* n = vb.normal(v, reference);
         n[0] = n[1] = n[2] = 0.0f;
     }
-    for (int t = 0; t < triangles; ++t) {
+    forEachTriangle([&](int t, const std::uint16_t* corners) {
         const vec3& f = faces[std::size_t(t)];
         for (int k = 0; k < 3; ++k) {
-            float* n = vb.normal(vertexOfCorner(t, k), reference);
+            float* n = vb.normal(corners[k], reference);
             n[0] += f.x;
             n[1] += f.y;
             n[2] += f.z;
         }
-    }
+    });
     for (int v = 0; v < vb.vertexCount; ++v) {
         float* n = vb.normal(v, reference);
         vec3 unit;
@@ -123,10 +123,9 @@ void mesh::computeTexcoords(int mode, int byteOffset, bool reference, float offs
     requireIndices();
     vertexbuffer& vb = *vertexBuffer;
     static const float cornerCoords[3][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 1}};
-    const int triangles = indexBuffer->indexCount / 3;
-    for (int t = 0; t < triangles; ++t)
+    forEachTriangle([&](int, const std::uint16_t* corners) {
         for (int k = 0; k < 3; ++k) {
-            const int v = vertexOfCorner(t, k);
+            const int v = corners[k];
             float raw[3];
             if (mode == 1) {
                 raw[0] = cornerCoords[k][0];
@@ -140,6 +139,7 @@ void mesh::computeTexcoords(int mode, int byteOffset, bool reference, float offs
             tc[1] = (offsetV + raw[1]) * scaleV;
             tc[2] = (offsetV + raw[2]) * scaleV;
         }
+    });
     vb.upload();
 }
 

@@ -49,5 +49,16 @@ public:
 
 private:
     void requireIndices() const;
-    int vertexOfCorner(int t, int k) { return *indexBuffer->indexAt(3 * t + k); }
+    // Calls fn(t, corners) for each triangle in index order; corners points at its three vertex
+    // numbers. Triangles never straddle index chunks, so each chunk is walked directly.
+    template <class F>
+    void forEachTriangle(F&& fn)
+    {
+        int t = 0;
+        for (int k = 0; k < indexBuffer->chunkCount; ++k) {
+            const std::uint16_t* corners = indexBuffer->chunk(k);
+            for (int i = 0; i + 2 < indexBuffer->chunkIndexCounts[k]; i += 3)
+                fn(t++, corners + i);
+        }
+    }
 };
