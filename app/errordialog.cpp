@@ -25,6 +25,12 @@ std::string errorDialogText()
 
 void showDialog()
 {
-    if (showMessageDialog(errorDialogTitle, errorDialogText(), errorDialogButton) == 0)
-        logLastError("From showDialog");
+    if (showMessageDialog(errorDialogTitle, errorDialogText(), errorDialogButton) != 0)
+        return;
+    logLastError("From showDialog");
+    // Nobody saw the dialog: leave what it would have shown in the trace.
+    const auto& record = qev_d3d::errorRecord;
+    debugLog("File: %s", record.file);
+    debugLog("Line: %d", record.line);
+    debugLog("Message: %s", record.message);
 }

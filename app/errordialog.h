@@ -9,5 +9,6 @@ extern const char* const errorDialogTitle;
 extern const char* const errorDialogButton;
 
 // Shows the dialog and returns when the viewer closes it (OK, Enter or Escape). When no dialog
-// can be shown, writes "From showDialog" and the platform's error text to the trace instead.
+// can be shown, writes "From showDialog", the platform's error text and the dialog's file, line
+// and message to the trace instead.
 void showDialog();
