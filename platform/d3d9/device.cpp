@@ -981,8 +981,12 @@ std::uint64_t device::layoutId(const vertexLayout& layout) const
     id |= std::uint64_t(layout.diffuse.present) << 2;
     id |= std::uint64_t(layout.specular.present) << 3;
     id |= std::uint64_t(layout.psize.present) << 4;
-    for (int i = 0; i < 8; ++i)
-        id |= std::uint64_t(layout.texcoord[i].present ? layout.texcoord[i].size : 0) << (8 + 4 * i);
+    int shift = 8;
+    for (const vertexElement& set : layout.texcoord) {
+        if (set.present)
+            id |= std::uint64_t(set.size & 0xF) << shift;
+        shift += 4;
+    }
     return id;
 }
 
