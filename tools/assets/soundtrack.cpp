@@ -266,6 +266,7 @@ void renderSnare(stereoBus& bus, double start, float velocity, noise& source) {
     std::size_t first = frameAt(start);
     svf tone;
     tone.setup(3200.0, 0.8);
+    const panGains side = stereoBus::pan(-0.1f);
     double phase = 0.0;
     for (int i = 0; i < sampleRate / 3; ++i) {
         double t = double(i) / sampleRate;
@@ -273,7 +274,7 @@ void renderSnare(stereoBus& bus, double start, float velocity, noise& source) {
         double body = std::sin(2.0 * pi * phase) * std::exp(-t * 25.0) * 0.6;
         tone.process(source.next());
         double rattle = (tone.band + tone.high * 0.5) * std::exp(-t * 15.0) * 0.9;
-        bus.add(first + i, static_cast<float>((body + rattle) * velocity), -0.1f);
+        bus.add(first + i, static_cast<float>((body + rattle) * velocity), side);
     }
 }
 
@@ -282,11 +283,12 @@ void renderCymbal(stereoBus& bus, double start, float velocity, double decay, do
     std::size_t first = frameAt(start);
     svf filter;
     filter.setup(cutoff, 0.7);
+    const panGains gains = stereoBus::pan(pan);
     int frames = static_cast<int>(seconds * sampleRate);
     for (int i = 0; i < frames; ++i) {
         double t = double(i) / sampleRate;
         filter.process(source.next());
-        bus.add(first + i, static_cast<float>(filter.high * std::exp(-t * decay) * velocity), pan);
+        bus.add(first + i, static_cast<float>(filter.high * std::exp(-t * decay) * velocity), gains);
     }
 }
 
@@ -324,9 +326,9 @@ void renderBass(stereoBus& bus, const note& n) {
         double level = adsr(t, n.length, 0.003, 0.1, 0.8, release);
         double value = (filter.low + 0.8 * std::sin(2.0 * pi * sub)) * level * n.velocity;
         bus.add(first + i, static_cast<float>(value));
-        saw1 = std::fmod(saw1 + step, 1.0);
-        saw2 = std::fmod(saw2 + step * 1.004, 1.0);
-        sub = std::fmod(sub + step * 0.5, 1.0);
+        advance(saw1, step);
+        advance(saw2, step * 1.004);
+        advance(sub, step * 0.5);
     }
 }
 
@@ -353,7 +355,7 @@ void renderPad(stereoBus& bus, const note& n) {
             for (int o = 0; o < 3; ++o) {
                 double step = base * detune[c][o];
                 sum += sawWave(phases[c][o], step);
-                phases[c][o] = std::fmod(phases[c][o] + step, 1.0);
+                advance(phases[c][o], step);
             }
             filters[c].process(sum / 3.0f);
             out[c] = static_cast<float>(filters[c].low * level);
@@ -364,6 +366,7 @@ void renderPad(stereoBus& bus, const note& n) {
 
 void renderArp(stereoBus& bus, const note& n, float pan) {
     double step = noteFrequency(n.midi) / sampleRate, phase = 0.0;
+    const panGains gains = stereoBus::pan(pan);
     svf filter;
     int frames = static_cast<int>((n.length + 0.05) * sampleRate);
     std::size_t first = frameAt(n.start);
@@ -371,9 +374,9 @@ void renderArp(stereoBus& bus, const note& n, float pan) {
         double t = double(i) / sampleRate;
         if (i % 16 == 0) filter.setup(600.0 + 4000.0 * std::exp(-t * 30.0), 2.0);
         filter.process(sawWave(phase, step));
-        phase = std::fmod(phase + step, 1.0);
+        advance(phase, step);
         double level = adsr(t, n.length, 0.002, 0.06, 0.3, 0.05) * n.velocity;
-        bus.add(first + i, static_cast<float>(filter.low * level), pan);
+        bus.add(first + i, static_cast<float>(filter.low * level), gains);
     }
 }
 
@@ -397,8 +400,8 @@ void renderLead(stereoBus& bus, const note& n, bool soft) {
                                 0.4f * sawWave(phase2, step * 2.0)
                           : 0.6f * squareWave(phase, step) + 0.4f * sawWave(phase2, step * 1.003);
         filter.process(tone);
-        phase = std::fmod(phase + step, 1.0);
-        phase2 = std::fmod(phase2 + (soft ? step * 2.0 : step * 1.003), 1.0);
+        advance(phase, step);
+        advance(phase2, (soft ? step * 2.0 : step * 1.003));
         double level = soft ? adsr(t, n.length, 0.08, 0.3, 0.8, release)
                             : adsr(t, n.length, 0.005, 0.15, 0.7, release);
         bus.add(first + i, static_cast<float>(filter.low * level * n.velocity));

@@ -6,12 +6,17 @@ namespace qev_assets {
 
 double noteFrequency(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
 
-void stereoBus::add(std::size_t frame, float value, float pan) {
-    if (frame >= left.size()) return;
+panGains stereoBus::pan(float position) {
     // Constant power: equal loudness wherever the voice stands.
-    double angle = (pan + 1.0) * pi / 4.0;
-    left[frame] += value * static_cast<float>(std::cos(angle) * std::sqrt(2.0));
-    right[frame] += value * static_cast<float>(std::sin(angle) * std::sqrt(2.0));
+    double angle = (position + 1.0) * pi / 4.0;
+    return {static_cast<float>(std::cos(angle) * std::sqrt(2.0)),
+            static_cast<float>(std::sin(angle) * std::sqrt(2.0))};
+}
+
+void stereoBus::add(std::size_t frame, float value, panGains gains) {
+    if (frame >= left.size()) return;
+    left[frame] += value * gains.left;
+    right[frame] += value * gains.right;
 }
 
 void stereoBus::addStereo(std::size_t frame, float l, float r) {
@@ -51,7 +56,7 @@ float sawWave(double phase, double step) {
 float squareWave(double phase, double step) {
     double value = phase < 0.5 ? 1.0 : -1.0;
     value += polyBlep(phase, step);
-    value -= polyBlep(std::fmod(phase + 0.5, 1.0), step);
+    value -= polyBlep(phase < 0.5 ? phase + 0.5 : phase - 0.5, step);
     return static_cast<float>(value);
 }
 

@@ -16,15 +16,23 @@ constexpr double pi = 3.14159265358979323846;
 // Frequency of a MIDI note number (69 = A 440 Hz).
 double noteFrequency(double midi);
 
+// Left and right gains of a voice.
+struct panGains {
+    float left = 1.0f, right = 1.0f;
+};
+
 // Two channels of float samples, both the same length.
 struct stereoBus {
     std::vector<float> left, right;
 
     explicit stereoBus(std::size_t frames) : left(frames, 0.0f), right(frames, 0.0f) {}
     std::size_t frames() const { return left.size(); }
-    // Adds `value` at `frame` with constant-power panning (pan -1 left .. +1 right); frames
-    // outside the bus are ignored so voices may ring past its end.
-    void add(std::size_t frame, float value, float pan = 0.0f);
+    // Gains for a position from -1 (left) to +1 (right), constant power, 1 and 1 at the centre.
+    // Computed once per voice, not per sample.
+    static panGains pan(float position);
+    // Adds `value` at `frame` to both channels by the gains; frames outside the bus are ignored
+    // so voices may ring past its end.
+    void add(std::size_t frame, float value, panGains gains = {});
     void addStereo(std::size_t frame, float l, float r);
 };
 
@@ -37,6 +45,12 @@ public:
 private:
     std::uint32_t state;
 };
+
+// Moves an oscillator phase in 0..1 on by `step` (0..1), wrapping past 1.
+inline void advance(double& phase, double step) {
+    phase += step;
+    if (phase >= 1.0) phase -= 1.0;
+}
 
 // Band-limited sawtooth (polyBLEP) in -1..1; `phase` in 0..1, `step` = frequency / rate.
 float sawWave(double phase, double step);
