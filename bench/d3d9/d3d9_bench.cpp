@@ -1,6 +1,7 @@
 // The stand-in's draw path: many state changes before a small mesh, a full-screen two-stage
 // quad, and proof that state that does not change costs no GL call (the glCalls counter).
-// Each iteration ends with glFinish, so the GPU's share (llvmpipe's rasterising) is counted.
+// Each iteration ends with glFinish, so the GPU's share (llvmpipe's rasterising) is counted and
+// the times are wall-clock.
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/inspect.h"
 
@@ -166,7 +167,7 @@ void BM_ThousandStateChangesAndSmallMesh(benchmark::State& state)
     state.counters["glCallsPerDraw"] = double(calls) / double(state.iterations());
     state.counters["programs"] = qev_d3d9::compiledProgramCount();
 }
-BENCHMARK(BM_ThousandStateChangesAndSmallMesh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThousandStateChangesAndSmallMesh)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_ThousandRedundantStateCallsAndSmallMesh(benchmark::State& state)
 {
@@ -189,7 +190,7 @@ void BM_ThousandRedundantStateCallsAndSmallMesh(benchmark::State& state)
     state.counters["glCallsOfStates"] = double(stateCalls) / double(state.iterations());
     state.counters["glCallsOfDraw"] = double(drawCalls) / double(state.iterations());
 }
-BENCHMARK(BM_ThousandRedundantStateCallsAndSmallMesh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThousandRedundantStateCallsAndSmallMesh)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 struct twoStageVertex {
     float x, y, z, rhw;
@@ -234,6 +235,6 @@ void BM_FullScreenTwoStageQuad(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * width * height);
 }
-BENCHMARK(BM_FullScreenTwoStageQuad)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullScreenTwoStageQuad)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

@@ -1,9 +1,9 @@
 // The device: the API's state stored raw, as the API defines it, and the draw path that turns
 // the dirty parts of it into GL state.
 //
-// Set* calls store the value and mark a dirty group; a draw binds only the dirty groups. The
-// GL context belongs to the device and stays current for its whole life (one thread, one
-// device at a time).
+// Set* calls store the value and mark a dirty group; a draw binds only the dirty groups. Each
+// device owns a GL context; every API call that reaches GL first makes its device's context
+// current (`activate`), so several devices can live side by side on one thread.
 #pragma once
 
 #include "platform/d3d9/caps.h"
@@ -17,9 +17,7 @@
 #include <SDL.h>
 
 #include <map>
-#include <memory>
 #include <set>
-#include <vector>
 
 namespace qev_d3d9 {
 
@@ -67,7 +65,6 @@ public:
         dirtyLights = 1u << 7,    // light list (changes both key and uniforms)
         dirtySamplers = 1u << 8,
         dirtyTextures = 1u << 9,
-        dirtyVertexInput = 1u << 10,
         dirtyAll = 0xFFFFFFFFu,
     };
     unsigned dirty = dirtyAll;
