@@ -9,7 +9,6 @@
 
 namespace qev_resources {
 
-inline constexpr int programIconId = 107;
 inline constexpr int programIconSize = 32;
 
 std::vector<std::uint32_t> programIcon(int size = programIconSize);
