@@ -99,11 +99,23 @@ const std::vector<phraseNote> lastNote = {{0, 8, 81}};
 
 double barStart(int bar) { return bar * barSeconds; }
 
+// Moves a note by steps of the A minor scale (the white keys), so a harmony line stays in the
+// key: a third below is two steps down. The E chord's raised G sharp moves as G would.
+int scaleShift(int midi, int steps) {
+    if (steps == 0) return midi;
+    static const int whiteKeys[7] = {0, 2, 4, 5, 7, 9, 11};  // C D E F G A B
+    int pitch = midi % 12 == 8 ? 7 : midi % 12;
+    int index = 0;
+    while (index < 6 && whiteKeys[index] < pitch) ++index;
+    int position = (midi / 12) * 7 + index + steps;
+    return (position / 7) * 12 + whiteKeys[position % 7];
+}
+
 void addPhrase(std::vector<note>& out, const std::vector<phraseNote>& phrase, int bar,
-               float velocity, int transpose = 0) {
+               float velocity, int scaleSteps = 0) {
     for (const phraseNote& n : phrase)
         out.push_back({barStart(bar) + n.beat * beatSeconds, n.length * beatSeconds * 0.92,
-                       static_cast<double>(n.midi + transpose), velocity});
+                       static_cast<double>(scaleShift(n.midi, scaleSteps)), velocity});
 }
 
 struct score {
@@ -236,9 +248,9 @@ void writeMelody(score& s) {
     addPhrase(s.lead, theme, 32, 1.0f);
     addPhrase(s.lead, themeAnswer, 36, 1.0f);
     addPhrase(s.lead, theme, 40, 1.0f);
-    addPhrase(s.lead, theme, 40, 0.5f, -3);  // a harmony a third below, second time round
+    addPhrase(s.lead, theme, 40, 0.5f, -2);  // a harmony a third below, second time round
     addPhrase(s.lead, themeAnswer, 44, 1.0f);
-    addPhrase(s.lead, themeAnswer, 44, 0.5f, -4);
+    addPhrase(s.lead, themeAnswer, 44, 0.5f, -2);
     addPhrase(s.lead, cadence, 48, 1.0f);
     addPhrase(s.softLead, theme, 50, 0.8f);
     addPhrase(s.softLead, cadence, 54, 0.8f);
