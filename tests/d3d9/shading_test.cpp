@@ -245,6 +245,24 @@ INSTANTIATE_TEST_SUITE_P(
         stageCase{"modulate", D3DTOP_MODULATE, 0xFFFFFFFF, 0xFF0C180F}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(shading, EightStagesRunInOrder)
+{
+    // Every stage adds the factor (0x10 per channel); a disabled stage ends the chain.
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF101010);
+    for (DWORD i = 0; i < 8; ++i) {
+        dev->SetTextureStageState(i, D3DTSS_COLOROP, i == 0 ? D3DTOP_SELECTARG1 : D3DTOP_ADD);
+        dev->SetTextureStageState(i, D3DTSS_COLORARG1, i == 0 ? D3DTA_DIFFUSE : D3DTA_TFACTOR);
+        dev->SetTextureStageState(i, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    }
+    drawRect(dev, 0, 0, 16, 16, 0xFF000000);
+    dev->SetTextureStageState(5, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    drawRect(dev, 16, 0, 32, 16, 0xFF000000);
+    grab();
+    EXPECT_EQ(at(8, 8) & 0xFFFFFF, 0x707070u);  // seven additions after the diffuse
+    EXPECT_EQ(at(24, 8) & 0xFFFFFF, 0x404040u); // stages 1 to 4 only
+}
+
 TEST_F(shading, MissingTextureDisablesItsStageAndTheRestLeavingTheVertexColour)
 {
     dev->SetRenderState(D3DRS_LIGHTING, FALSE);
