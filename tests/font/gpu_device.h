@@ -38,6 +38,7 @@ inline device* fontTestDevice()
             std::fprintf(stderr, "no device: %s\n", SDL_GetError());
             std::abort();
         }
+        d3d->Release(); // the device does not need it any more
         d->d3ddev->GetDeviceCaps(&d->caps);
         d->d3ddev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &d->targetSurfaces[0]);
         d->d3ddev->GetDepthStencilSurface(&d->depthSurfaces[0]);
