@@ -1,3 +1,7 @@
+// The device's behaviour behind the API calls.
+//
+// Index: [SECTION] Creation and defaults, [SECTION] State setters, [SECTION] Framebuffer,
+//        [SECTION] Clear and present, [SECTION] Draw path.
 #include "platform/d3d9/device.h"
 
 #include "platform/d3d9/translate.h"

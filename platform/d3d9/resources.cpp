@@ -1,3 +1,7 @@
+// Surfaces, textures and buffers: GL storage, locks and uploads.
+//
+// Index: [SECTION] deviceChild, [SECTION] surface, [SECTION] texture2d,
+//        [SECTION] volumeTexture, [SECTION] buffers.
 #include "platform/d3d9/resources.h"
 
 #include "platform/d3d9/device.h"
