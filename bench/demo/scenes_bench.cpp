@@ -2,12 +2,18 @@
 // demo's frame function at 60 steps per second through 10 seconds of each scene, each one read
 // back so that the driver has finished it. Frames per second are the items per second.
 //
+// The rendering runs on the GL driver's own threads, so the benchmark's per-thread CPU time says
+// little: frames per second are in real time, and cpu_ms is the CPU time of the whole process
+// (every thread) per frame, which does not depend on how busy the machine is.
+//
 // Start-up (the content as the demo builds it, from the images in the working directory) is
 // measured once, as the time from process start to the first finished frame.
 #include "demo/content.h"
 #include "platform/d3d9/inspect.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,23 +32,34 @@ void finishedFrame(float t)
     qev_d3d9::readBack(demo->dev->targetSurfaces[0], frame);
 }
 
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 void scene(benchmark::State& state, double from)
 {
     long k = 0;
+    const double cpuStart = processCpuSeconds();
     for (auto _ : state) {
         finishedFrame(float(from + double(k % 600) / 60.0));
         ++k;
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["cpu_ms"] = 1000.0 * (processCpuSeconds() - cpuStart) / double(k);
 }
 
 void tunnel(benchmark::State& state) { scene(state, 0.0); }
 void cloud(benchmark::State& state) { scene(state, 20.0); }
 void cloudWithPictures(benchmark::State& state) { scene(state, 100.0); }
 
-BENCHMARK(tunnel)->Unit(benchmark::kMillisecond);
-BENCHMARK(cloud)->Unit(benchmark::kMillisecond);
-BENCHMARK(cloudWithPictures)->Unit(benchmark::kMillisecond);
+// 600 frames: the 10 seconds of each range at 60 steps per second.
+BENCHMARK(tunnel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(600);
+BENCHMARK(cloud)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(600);
+BENCHMARK(cloudWithPictures)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(600);
 
 } // namespace
 
