@@ -23,10 +23,16 @@ void streamBuffer::destroy(glState& gl)
 
 GLintptr streamBuffer::write(glState& gl, const void* data, GLsizeiptr size, GLsizeiptr alignment)
 {
-    if (size > capacity || size <= 0)
+    if (size <= 0)
         return -1;
     GLsizeiptr offset = (head + alignment - 1) / alignment * alignment;
     gl.bindCopyWriteBuffer(name);
+    if (size > capacity) {
+        // Larger than the whole ring: grow it, so any draw from user memory fits.
+        while (capacity < size)
+            capacity *= 2;
+        offset = capacity; // forces the fresh storage below
+    }
     if (offset + size > capacity) {
         QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, capacity, nullptr, GL_STREAM_DRAW));
         offset = 0;

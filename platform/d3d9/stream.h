@@ -11,8 +11,8 @@ class streamBuffer {
 public:
     void create(glState& gl, GLsizeiptr capacity);
     void destroy(glState& gl);
-    // Copies `size` bytes in at the next multiple of `alignment`; returns their offset, or -1 when
-    // the data is larger than the buffer.
+    // Copies `size` bytes in at the next multiple of `alignment` (growing the buffer for data
+    // larger than all of it); returns their offset, or -1 when nothing could be written.
     GLintptr write(glState& gl, const void* data, GLsizeiptr size, GLsizeiptr alignment);
 
     GLuint name = 0;

@@ -739,6 +739,24 @@ TEST_F(shading, WorldQuadFormatAndPointListsFromUserMemory)
     t->Release();
 }
 
+TEST_F(shading, DrawsFromUserMemoryLargerThanTheStreamingBuffer)
+{
+    // 200 000 one-pixel points, 5.6 MB of vertices in one call.
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    std::vector<rhwVertex> points;
+    for (int i = 0; i < 200000; ++i) {
+        const float x = float(i % 400), y = float((i / 400) % 400);
+        points.push_back({x, y, 0.5f, 1, i >= 199999 ? 0xFFFF0000 : 0xFF00FF00, 0, 0});
+    }
+    dev->SetFVF(rhwFvf);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_POINTLIST, UINT(points.size()), points.data(),
+                                   sizeof(rhwVertex)),
+              D3D_OK);
+    grab();
+    EXPECT_EQ(at(10, 10) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(at(399, 99) & 0xFFFFFF, 0xFF0000u); // the last point
+}
+
 // [SECTION] Program cache
 
 TEST_F(shading, ProgramsCompileOncePerStateCombination)
