@@ -73,6 +73,7 @@ const std::vector<renderStateValue>& defaultRenderStates()
         {D3DRS_POINTSCALE_B, bits(0.0f)},      {D3DRS_POINTSCALE_C, bits(0.0f)},
         {D3DRS_POINTSPRITEENABLE, FALSE},      {D3DRS_POINTSCALEENABLE, FALSE},
         {D3DRS_MULTISAMPLEANTIALIAS, TRUE},    {D3DRS_ANTIALIASEDLINEENABLE, FALSE},
+        {D3DRS_COLORVERTEX, TRUE},
     };
     return states;
 }

@@ -178,6 +178,38 @@ TEST_F(shading, LightingUsesCameraSpace)
     EXPECT_EQ(at(320, 240) & 0xFFFFFF, 0u);
 }
 
+TEST_F(shading, LitVertexColourIsTheDiffuseMaterialByDefault)
+{
+    // COLORVERTEX is on and the diffuse material source is colour 1: a vertex's own colour
+    // replaces the material's diffuse colour; ambient and emissive stay the material's.
+    D3DMATERIAL9 m{};
+    m.Diffuse = {1, 1, 1, 1};
+    m.Emissive = {0.0f, 0.0f, 0.25f, 0.0f};
+    dev->SetMaterial(&m);
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_DIRECTIONAL;
+    l.Diffuse = {1, 1, 1, 1};
+    l.Direction = {0.0f, 0.0f, 1.0f};
+    dev->SetLight(0, &l);
+    dev->LightEnable(0, TRUE);
+    struct litColour {
+        float x, y, z, nx, ny, nz;
+        DWORD colour;
+    };
+    const litColour quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0xFF804000},
+                               {1, 1, 0.5f, 0, 0, -1, 0xFF804000},
+                               {1, -1, 0.5f, 0, 0, -1, 0xFF804000},
+                               {-1, -1, 0.5f, 0, 0, -1, 0xFF804000}};
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(litColour));
+    grab();
+    EXPECT_TRUE(near(at(320, 240), 0xFF804040, 1));
+    dev->SetRenderState(D3DRS_COLORVERTEX, FALSE);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(litColour));
+    grab();
+    EXPECT_TRUE(near(at(320, 240), 0xFFFFFFFF, 1));
+}
+
 TEST_F(shading, UnlitVertexWithoutColourIsWhite)
 {
     dev->SetRenderState(D3DRS_LIGHTING, FALSE);
