@@ -7,10 +7,11 @@
 //   drawFrame(c, t);         // clears, the scene that the timeline selects, closes the frame
 //   c.dev->present();
 //
-// The demo's loop and the capture tool run the same two calls. Only the two volumes and the two
-// generated textures are held by value and destroyed when the content goes (second volume, cloud
-// volume, rings texture, marble texture); the device, the images, the font, the meshes and the
-// music live until the process ends, as the demo's do.
+// The demo's loop and the capture tool draw with the same drawFrame; the tool reads the back
+// buffer instead of presenting it. Only the two volumes and the two generated textures are held
+// by value (engaged in start-up order) and destroyed when the content goes, in reverse: second
+// volume, cloud volume, rings texture, marble texture. The device, the images, the font, the
+// meshes and the music live until the process ends, as the demo's do.
 #pragma once
 
 #include "d3d/dxdevice.h"
