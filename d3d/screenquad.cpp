@@ -6,15 +6,6 @@
 
 namespace {
 
-// D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
-struct quadVertex {
-    float x, y, z, rhw;
-    DWORD diffuse;
-    float u, v;
-};
-static_assert(sizeof(quadVertex) == 28);
-constexpr DWORD quadFvf = 0x144;
-
 // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2
 struct twoStageVertex {
     float x, y, z, rhw;
@@ -38,7 +29,7 @@ void screenquad::drawQuad(float xa, float ya, float xb, float yb, float ua, floa
                           float vb, const colorf& colour)
 {
     const DWORD c = colour.pack();
-    const quadVertex vertices[4] = {
+    const screenVertex vertices[4] = {
         {xa, ya, 1.0f, 1.0f, c, ua, va},
         {xb, ya, 1.0f, 1.0f, c, ub, va},
         {xb, yb, 1.0f, 1.0f, c, ub, vb},
@@ -47,8 +38,8 @@ void screenquad::drawQuad(float xa, float ya, float xb, float yb, float ua, floa
     dev->setDepthTest(false);
     dev->cullNone();
     dev->setLighting(false);
-    dev->d3ddev->SetFVF(quadFvf);
-    dev->d3ddev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, vertices, sizeof(quadVertex));
+    dev->d3ddev->SetFVF(screenVertexFvf);
+    dev->d3ddev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, vertices, sizeof(screenVertex));
     dev->setDepthTest(true);
     dev->cullCCW();
 }

@@ -11,6 +11,16 @@
 
 class device;
 
+// A pre-transformed, coloured vertex with one texture-coordinate pair (FVF 0x144), as image
+// layers and glyphs are drawn.
+struct screenVertex {
+    float x, y, z, rhw;
+    DWORD diffuse;
+    float u, v;
+};
+static_assert(sizeof(screenVertex) == 28);
+constexpr DWORD screenVertexFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
 class screenquad {
 public:
     explicit screenquad(device* dev);

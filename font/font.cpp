@@ -1,5 +1,6 @@
 #include "font/font.h"
 
+#include "d3d/screenquad.h"
 #include "platform/gdi/gdi.h"
 
 #include <algorithm>
@@ -8,17 +9,8 @@
 
 namespace {
 
-// x, y, z, rhw, diffuse, u, v: pre-transformed, coloured, one texture coordinate pair.
-struct fontVertex {
-    float x, y, z, rhw;
-    DWORD diffuse;
-    float u, v;
-};
-static_assert(sizeof(fontVertex) == 28);
-
-constexpr DWORD fontFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1; // 0x144
 constexpr UINT batchVertices = font::glyphsPerBatch * 6;                // 300
-constexpr UINT vertexBufferBytes = batchVertices * sizeof(fontVertex);  // 8400
+constexpr UINT vertexBufferBytes = batchVertices * sizeof(screenVertex);  // 8400
 constexpr int pointSize = 36;
 constexpr int cellMargin = 3;  // blank texels before a glyph and below a row
 constexpr int glyphStride = 10; // texels from one glyph's cell to the next one's margin
@@ -167,8 +159,8 @@ int font::drawText(float posX, float posY, float z, float sizeX, float sizeY, fl
     d3d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     d3d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     d3d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    d3d->SetFVF(fontFvf);
-    d3d->SetStreamSource(0, vertexBuffer, 0, sizeof(fontVertex));
+    d3d->SetFVF(screenVertexFvf);
+    d3d->SetStreamSource(0, vertexBuffer, 0, sizeof(screenVertex));
 
     // Screen pixels per atlas texel: the space's cell height g0 maps to the line height.
     const float g0 = (glyphs[0][3] - glyphs[0][1]) * atlasSize;
@@ -183,7 +175,7 @@ int font::drawText(float posX, float posY, float z, float sizeX, float sizeY, fl
     float y = H * posY - 0.5f - 0.6f * H * sizeY;
     const float lineHeight = H * sizeY;
 
-    fontVertex* vertices = nullptr;
+    screenVertex* vertices = nullptr;
     if (vertexBuffer->Lock(0, 0, reinterpret_cast<void**>(&vertices), D3DLOCK_DISCARD) != D3D_OK)
         return 0;
 
@@ -225,7 +217,7 @@ int font::drawText(float posX, float posY, float z, float sizeX, float sizeY, fl
         const float right = x + (R - L) * atlasSize * kx;
         const float bottom = y + (B - T) * atlasSize * ky;
         const DWORD shade = scaledColour(colour, s);
-        const fontVertex quad[6] = {
+        const screenVertex quad[6] = {
             {x, bottom, z, 1, shade, L, B},     {x, y, z, 1, shade, L, T},
             {right, bottom, z, 1, shade, R, B}, {right, y, z, 1, shade, R, T},
             {right, bottom, z, 1, shade, R, B}, {x, y, z, 1, shade, L, T},

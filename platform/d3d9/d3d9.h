@@ -22,16 +22,6 @@
 
 #include <cstdint>
 
-// RECT belongs to the Win32 base types; declared here once unless another stand-in did.
-#ifndef QEV_RECT_DEFINED
-#define QEV_RECT_DEFINED
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
-#endif
 struct RGNDATA;
 
 // [SECTION] Results and constants
