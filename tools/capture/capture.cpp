@@ -18,6 +18,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -100,6 +103,8 @@ options parse(int argc, char** argv)
         usage("--video needs a range");
     if (!o.video.empty() && !o.out.empty())
         usage("give --out or --video, not both");
+    if (o.video.find('\'') != std::string::npos)
+        usage("the video's name goes to a shell in single quotes; it cannot hold one");
     if (o.single && o.out.empty())
         o.out = "capture.png";
     return o;
