@@ -1,7 +1,5 @@
 #include "tests/d3d9/fixture.h"
 
-#include <SDL_image.h>
-
 #include <cstdlib>
 
 namespace d3d9test {
@@ -21,41 +19,25 @@ namespace d3d9test {
     return ::testing::AssertionSuccess();
 }
 
-D3DPRESENT_PARAMETERS windowedParameters(SDL_Window* window, int w, int h)
+qevtest::gpuOptions options(int w, int h)
 {
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = UINT(w);
-    pp.BackBufferHeight = UINT(h);
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 2;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    return pp;
+    qevtest::gpuOptions o;
+    o.width = w;
+    o.height = h;
+    o.backBufferCount = 2;
+    o.presentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    o.title = "d3d9";
+    return o;
 }
 
-sharedDevice& shared()
+D3DPRESENT_PARAMETERS windowedParameters(SDL_Window* window, int w, int h)
 {
-    static sharedDevice s = [] {
-        sharedDevice d;
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            return d;
-        d.window = SDL_CreateWindow("d3d9", 0, 0, width, height,
-                                    SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        d.d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp = windowedParameters(d.window);
-        if (!d.window || !d.d3d ||
-            d.d3d->CreateDevice(0, D3DDEVTYPE_HAL, d.window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                &pp, &d.dev) != D3D_OK)
-            return d;
-        d.dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &d.backBuffer);
-        d.dev->GetDepthStencilSurface(&d.depth);
-        return d;
-    }();
-    return s;
+    return qevtest::windowedParameters(window, options(w, h));
+}
+
+qevtest::gpu& shared()
+{
+    return qevtest::sharedGpu(options());
 }
 
 const std::vector<renderStateValue>& defaultRenderStates()
@@ -78,7 +60,7 @@ const std::vector<renderStateValue>& defaultRenderStates()
     return states;
 }
 
-void restoreDefaults(const sharedDevice& s)
+void restoreDefaults(const qevtest::gpu& s)
 {
     IDirect3DDevice9* dev = s.dev;
     for (const renderStateValue& rs : defaultRenderStates())
@@ -127,40 +109,18 @@ void drawRect(IDirect3DDevice9* dev, float x0, float y0, float x1, float y1, DWO
     dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(rhwVertex));
 }
 
-IDirect3DTexture9* makeTexture(IDirect3DDevice9* dev, UINT w, UINT h,
-                               const std::vector<std::uint32_t>& argb, D3DFORMAT format)
-{
-    IDirect3DTexture9* t = nullptr;
-    if (dev->CreateTexture(w, h, 1, 0, format, D3DPOOL_MANAGED, &t, nullptr) != D3D_OK)
-        return nullptr;
-    D3DLOCKED_RECT locked;
-    t->LockRect(0, &locked, nullptr, 0);
-    for (UINT y = 0; y < h; ++y) {
-        auto* row = static_cast<std::uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch);
-        std::memcpy(row, &argb[size_t(y) * w], size_t(w) * 4);
-    }
-    t->UnlockRect(0);
-    return t;
-}
-
 void saveFrame(const std::vector<std::uint32_t>& argb, int w, int h, const std::string& name)
 {
     const char* folder = std::getenv("QEV_D3D9_PNG");
     if (!folder)
         return;
-    std::vector<std::uint32_t> copy(argb);
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(copy.data(), w, h, 32, w * 4,
-                                                        SDL_PIXELFORMAT_ARGB8888);
-    if (s) {
-        IMG_SavePNG(s, (std::string(folder) + "/" + name + ".png").c_str());
-        SDL_FreeSurface(s);
-    }
+    qevtest::savePng(argb, w, h, std::string(folder) + "/" + name + ".png");
 }
 
 void gpuTest::SetUp()
 {
-    const sharedDevice& s = shared();
-    ASSERT_NE(s.dev, nullptr) << "no Direct3D device: " << SDL_GetError();
+    const qevtest::gpu& s = shared();
+    ASSERT_NE(s.dev, nullptr) << "no Direct3D device: " << s.failure();
     dev = s.dev;
     restoreDefaults(s);
 }

@@ -6,6 +6,8 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/inspect.h"
+#include "tests/support/gpu.h"
+#include "tests/support/pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,8 @@ inline int alpha(std::uint32_t p) { return int(p >> 24); }
 // Colour channels within `tolerance` of each other (alpha ignored).
 ::testing::AssertionResult near(std::uint32_t actual, std::uint32_t expected, int tolerance);
 
+// The suite's device: double-buffered, presenting immediately.
+qevtest::gpuOptions options(int w = width, int h = height);
 D3DPRESENT_PARAMETERS windowedParameters(SDL_Window* window, int w = width, int h = height);
 
 // The render states the program uses, at the values a new device has.
@@ -45,18 +49,12 @@ struct renderStateValue {
 };
 const std::vector<renderStateValue>& defaultRenderStates();
 
-struct sharedDevice {
-    SDL_Window* window = nullptr;
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* dev = nullptr;
-    IDirect3DSurface9* backBuffer = nullptr;
-    IDirect3DSurface9* depth = nullptr;
-};
-sharedDevice& shared();
+// The window, the Direct3D object and the device of the whole executable.
+qevtest::gpu& shared();
 
 // Puts every state the program uses back to the value a new device has, binds the back buffer
 // and its depth buffer, and clears them to black, depth 1 and stencil 0.
-void restoreDefaults(const sharedDevice& s);
+void restoreDefaults(const qevtest::gpu& s);
 
 struct rhwVertex {
     float x, y, z, rhw;
@@ -80,10 +78,7 @@ constexpr DWORD litFvf = D3DFVF_XYZ | D3DFVF_NORMAL;
 void drawRect(IDirect3DDevice9* dev, float x0, float y0, float x1, float y1, DWORD colour,
               float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1, float z = 0.5f);
 
-// A managed texture whose level 0 holds `argb` (rows top first).
-IDirect3DTexture9* makeTexture(IDirect3DDevice9* dev, UINT w, UINT h,
-                               const std::vector<std::uint32_t>& argb,
-                               D3DFORMAT format = D3DFMT_A8R8G8B8);
+using qevtest::makeTexture;
 
 void saveFrame(const std::vector<std::uint32_t>& argb, int w, int h, const std::string& name);
 

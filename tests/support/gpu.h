@@ -1,0 +1,63 @@
+// A hidden SDL window with an OpenGL context, the Direct3D stand-in's device on it, and a `device`
+// wrapper filled by hand the way the display layer fills one (caps, present parameters, the back
+// buffer and its depth surface as target 0), for GPU tests and benchmarks.
+#pragma once
+
+#include "d3d/dxdevice.h"
+#include "platform/d3d9/d3d9.h"
+
+#include <SDL.h>
+
+#include <string>
+
+namespace qevtest {
+
+// How the device is made. The defaults are a windowed 640 x 480 device like the demo's.
+struct gpuOptions {
+    int width = 640;
+    int height = 480;
+    D3DFORMAT backBufferFormat = D3DFMT_X8R8G8B8;
+    UINT backBufferCount = 1;
+    D3DFORMAT depthFormat = D3DFMT_D24S8;
+    UINT presentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+    // Ask for SDL's offscreen driver (Mesa, no display) unless SDL_VIDEODRIVER names another, and
+    // then hide any X or Wayland display so that an error dialog cannot wait for a viewer.
+    bool offscreen = true;
+    const char* title = "qev test";
+};
+
+// Windowed present parameters for `window` with the options' sizes and formats.
+D3DPRESENT_PARAMETERS windowedParameters(SDL_Window* window, const gpuOptions& options);
+
+// Owns what it opened. When something cannot be made, ready() is false and failure() says why;
+// the pointers made before stay valid.
+class gpu {
+public:
+    explicit gpu(const gpuOptions& options = {});
+    ~gpu();
+    gpu(const gpu&) = delete;
+    gpu& operator=(const gpu&) = delete;
+
+    bool ready() const { return dev != nullptr; }
+    const std::string& failure() const { return why; }
+
+    SDL_Window* window = nullptr;
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* dev = nullptr;
+    IDirect3DSurface9* backBuffer = nullptr;
+    IDirect3DSurface9* depth = nullptr;
+    // Filled with the above; target 0 is the back buffer.
+    device wrapper;
+
+private:
+    std::string why;
+};
+
+// The process's one gpu, made on the first call with that call's options and kept to the end
+// (later options are ignored). It may not be ready().
+gpu& sharedGpu(const gpuOptions& options = {});
+
+// The shared gpu's wrapper; ends the process with a message when no device can be made.
+device* sharedDevice(const gpuOptions& options = {});
+
+} // namespace qevtest

@@ -1,0 +1,29 @@
+// Pixels in and out of the stand-in device for tests: textures from ARGB values, surfaces and
+// render targets read back as ARGB (row 0 at the top), and PNG files to look at.
+#pragma once
+
+#include "d3d/dxdevice.h"
+#include "platform/d3d9/d3d9.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qevtest {
+
+// A managed one-level texture whose level 0 holds `argb` (w × h values, rows from the top).
+// Expects creation and locking to succeed; null when creation fails.
+IDirect3DTexture9* makeTexture(IDirect3DDevice9* dev, UINT w, UINT h,
+                               const std::vector<std::uint32_t>& argb,
+                               D3DFORMAT format = D3DFMT_A8R8G8B8);
+
+// The surface's pixels; expects the read to succeed.
+std::vector<std::uint32_t> readSurface(IDirect3DSurface9* surface);
+
+// The pixels of the wrapper's render target `target` (0 is the back buffer).
+std::vector<std::uint32_t> readTarget(device* dev, int target = 0);
+
+// Writes w × h ARGB values as a PNG file; false when it cannot.
+bool savePng(const std::vector<std::uint32_t>& argb, int w, int h, const std::string& path);
+
+} // namespace qevtest
