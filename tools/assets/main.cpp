@@ -46,7 +46,8 @@ bool writeSoundtrack(const std::filesystem::path& path, std::string& error) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    // An option is not a folder: "--help" would otherwise be filled with images.
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: qev-assets OUTPUT_FOLDER\n");
         return 2;
     }
