@@ -3,47 +3,26 @@
 #include "geometry/genmesh.h"
 #include "geometry/metamecklo.h"
 
-#include "../../tests/geometry/democloud.h"
-#include "../../tests/geometry/testdevice.h"
+#include "tests/geometry/democloud.h"
+#include "tests/support/gpu.h"
+#include "tests/support/trace.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
 device* benchDevice()
 {
-    static device* dev = [] {
-        device* d = makeTestDevice(64);
-        if (!d) {
-            std::fprintf(stderr, "no device: %s\n", SDL_GetError());
-            std::abort();
-        }
-        return d;
-    }();
-    return dev;
+    qevtest::gpuOptions options;
+    options.width = options.height = 64;
+    options.title = "geometry";
+    return qevtest::sharedDevice(options);
 }
 
-// Runs fn with the trace (standard error) sent nowhere.
-template <typename F>
-void quietly(F&& fn)
-{
-    std::fflush(stderr);
-    const int saved = dup(2);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    close(null);
-    fn();
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-}
+using qevtest::quietly;
 
 std::unique_ptr<densityvolume> cloudVolume()
 {

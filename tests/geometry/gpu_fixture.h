@@ -1,15 +1,14 @@
-// The GPU suites' one device (testdevice.h) and the helpers they share: traces, failures,
-// drawing and reading back, PNGs.
+// The GPU suites' one device (a square back buffer) and the helpers they share: traces,
+// failures, drawing and reading back, PNGs.
 #pragma once
 
 #include "app/exception.h"
 #include "d3d/dxdevice.h"
 #include "platform/d3d9/faults.h"
-#include "platform/d3d9/inspect.h"
-#include "testdevice.h"
+#include "tests/support/gpu.h"
+#include "tests/support/pixels.h"
+#include "tests/support/trace.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -23,30 +22,13 @@ constexpr DWORD clearColour = 0x00203040;
 
 inline device* testDevice()
 {
-    static device* dev = [] {
-        device* d = makeTestDevice(screenSize);
-        if (!d) {
-            ADD_FAILURE() << "no device: " << SDL_GetError();
-            std::abort();
-        }
-        return d;
-    }();
-    return dev;
+    qevtest::gpuOptions options;
+    options.width = options.height = screenSize;
+    options.title = "geometry";
+    return qevtest::sharedDevice(options);
 }
 
-// What fn writes to the trace (standard error). An exception passes after the capture ends.
-template <typename F>
-std::string traceOf(F&& fn)
-{
-    testing::internal::CaptureStderr();
-    try {
-        fn();
-    } catch (...) {
-        testing::internal::GetCapturedStderr();
-        throw;
-    }
-    return testing::internal::GetCapturedStderr();
-}
+using qevtest::traceOf;
 
 // fn throws qev_d3d::exception with this message from this file.
 template <typename F>
@@ -89,8 +71,7 @@ std::vector<std::uint32_t> drawAndRead(F&& draw, bool cull = false)
     dev->d3ddev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     draw();
     dev->end();
-    std::vector<std::uint32_t> pixels;
-    EXPECT_EQ(qev_d3d9::readBack(dev->targetSurfaces[0], pixels), D3D_OK);
+    std::vector<std::uint32_t> pixels = qevtest::readTarget(dev, 0);
     EXPECT_EQ(pixels.size(), std::size_t(screenSize * screenSize));
     pixels.resize(std::size_t(screenSize * screenSize));
     return pixels;
@@ -110,8 +91,5 @@ inline bool litAt(const std::vector<std::uint32_t>& pixels, float x, float y)
 // Writes the picture next to the test binary, to look at.
 inline void savePng(const std::vector<std::uint32_t>& pixels, const char* name)
 {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels.data()), screenSize,
-                                                        screenSize, 32, screenSize * 4, SDL_PIXELFORMAT_ARGB8888);
-    IMG_SavePNG(s, name);
-    SDL_FreeSurface(s);
+    qevtest::savePng(pixels, screenSize, screenSize, name);
 }
