@@ -3,11 +3,10 @@
 #include "font/font.h"
 
 #include "demo/captions.h"
-#include "tests/font/gpu_device.h"
+#include "tests/support/gpu.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -25,7 +24,7 @@ const char* longestCaption()
 // The whole build: the atlas texture, the glyphs rendered and converted, the vertex buffer.
 void atlasBuild(benchmark::State& state)
 {
-    device* dev = fontTestDevice();
+    device* dev = qevtest::sharedDevice();
     for (auto _ : state) {
         font f(dev);
         benchmark::DoNotOptimize(f.build());
@@ -36,7 +35,7 @@ BENCHMARK(atlasBuild)->Unit(benchmark::kMillisecond);
 // One caption line: states, two locked batches, two draws (CPU side of the calls).
 void captionLine(benchmark::State& state)
 {
-    device* dev = fontTestDevice();
+    device* dev = qevtest::sharedDevice();
     font f(dev);
     f.build();
     const char* text = longestCaption();
@@ -52,7 +51,6 @@ BENCHMARK(captionLine)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,12 +2,11 @@
 // vertices drawText writes (read from the vertex buffer) and the pixels they give (read back).
 #include "font/font.h"
 
-#include "gpu_device.h"
 #include "platform/d3d9/faults.h"
-#include "platform/d3d9/inspect.h"
 #include "platform/gdi/gdi.h"
+#include "tests/support/gpu.h"
+#include "tests/support/pixels.h"
 
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +18,12 @@
 #include <vector>
 
 namespace {
+
+// The demo's back buffer, the default of the shared device.
+constexpr int screenWidth = 640;
+constexpr int screenHeight = 480;
+
+device* fontTestDevice() { return qevtest::sharedDevice(); }
 
 constexpr int atlas = font::atlasSize;
 constexpr float W = screenWidth;
@@ -96,19 +101,9 @@ std::vector<std::uint32_t> drawAndRead(DWORD background, F&& draw)
     dev->begin(0, background, D3DCLEAR_TARGET);
     draw();
     dev->end();
-    std::vector<std::uint32_t> pixels;
-    EXPECT_EQ(qev_d3d9::readBack(dev->targetSurfaces[0], pixels), D3D_OK);
+    std::vector<std::uint32_t> pixels = qevtest::readTarget(dev, 0);
     pixels.resize(screenWidth * screenHeight);
     return pixels;
-}
-
-void savePng(const std::vector<std::uint32_t>& pixels, const char* name)
-{
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels.data()),
-                                                        screenWidth, screenHeight, 32, screenWidth * 4,
-                                                        SDL_PIXELFORMAT_ARGB8888);
-    IMG_SavePNG(s, name);
-    SDL_FreeSurface(s);
 }
 
 int red(std::uint32_t pixel) { return (pixel >> 16) & 0xFF; }
@@ -458,7 +453,7 @@ TEST(drawText, captionIsLegible)
         for (const char* line : lines)
             f.drawText(0.5f, 0.4f, 0, 0.05f, 0.08f, 0, 0xFFFFFFFF, line, true, 1, 0, 1);
     });
-    savePng(pixels, "caption.png");
+    qevtest::savePng(pixels, screenWidth, screenHeight, "caption.png");
     // Four lines of text, each centred: ink in every line's band, balanced left and right.
     for (int line = 0; line < 4; ++line) {
         const int top = int(H * 0.4f - 0.6f * H * 0.08f + line * H * 0.08f);
