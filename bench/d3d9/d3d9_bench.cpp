@@ -4,10 +4,10 @@
 // the times are wall-clock.
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/inspect.h"
+#include "tests/support/gpu.h"
 
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <cmath>
@@ -38,25 +38,12 @@ benchDevice& bench()
 {
     static benchDevice b = [] {
         benchDevice d;
-        SDL_Init(SDL_INIT_VIDEO);
-        SDL_Window* w = SDL_CreateWindow("bench", 0, 0, width, height,
-                                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = width;
-        pp.BackBufferHeight = height;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 2;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = w;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        if (!w || !d3d ||
-            d3d->CreateDevice(0, D3DDEVTYPE_HAL, w, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                              &d.dev) != D3D_OK)
-            std::abort();
+        d.dev = qevtest::sharedDevice({.width = width,
+                                       .height = height,
+                                       .backBufferCount = 2,
+                                       .presentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE,
+                                       .title = "bench"})
+                    ->d3ddev;
         // A 16 × 16 grid: 512 triangles, lit and textured.
         const int n = 16;
         d.meshVertices = UINT((n + 1) * (n + 1));

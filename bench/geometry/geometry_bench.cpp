@@ -16,10 +16,7 @@ namespace {
 
 device* benchDevice()
 {
-    qevtest::gpuOptions options;
-    options.width = options.height = 64;
-    options.title = "geometry";
-    return qevtest::sharedDevice(options);
+    return qevtest::sharedDevice({.width = 64, .height = 64, .title = "geometry"});
 }
 
 using qevtest::quietly;

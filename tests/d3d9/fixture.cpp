@@ -21,13 +21,11 @@ namespace d3d9test {
 
 qevtest::gpuOptions options(int w, int h)
 {
-    qevtest::gpuOptions o;
-    o.width = w;
-    o.height = h;
-    o.backBufferCount = 2;
-    o.presentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    o.title = "d3d9";
-    return o;
+    return {.width = w,
+            .height = h,
+            .backBufferCount = 2,
+            .presentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE,
+            .title = "d3d9"};
 }
 
 D3DPRESENT_PARAMETERS windowedParameters(SDL_Window* window, int w, int h)

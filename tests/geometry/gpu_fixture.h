@@ -22,10 +22,7 @@ constexpr DWORD clearColour = 0x00203040;
 
 inline device* testDevice()
 {
-    qevtest::gpuOptions options;
-    options.width = options.height = screenSize;
-    options.title = "geometry";
-    return qevtest::sharedDevice(options);
+    return qevtest::sharedDevice({.width = screenSize, .height = screenSize, .title = "geometry"});
 }
 
 using qevtest::traceOf;
