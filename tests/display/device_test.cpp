@@ -7,18 +7,20 @@
 
 #include "app/exception.h"
 #include "platform/d3d9/faults.h"
-#include "platform/d3d9/inspect.h"
-#include "support.h"
+#include "tests/support/gpu.h"
+#include "tests/support/pixels.h"
+#include "tests/support/trace.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+using qevtest::traceOf;
 
 const displayconfig demoConfig{1, 640, 480, 75, D3DFMT_X8R8G8B8, 1};
 
@@ -31,8 +33,7 @@ public:
     void SetUp() override
     {
         // A failure must not end in a message box waiting for a viewer.
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
+        qevtest::useOffscreenDriver();
         static display* screen = nullptr;
         creationTrace = traceOf([] {
             screen = new display();
@@ -89,24 +90,10 @@ matrix numbered(float base)
 // A managed A8R8G8B8 texture with the given texels, rows from the top.
 IDirect3DTexture9* makeTexture(int w, int h, const std::vector<std::uint32_t>& argb)
 {
-    IDirect3DTexture9* texture = nullptr;
-    EXPECT_EQ(dev->d3ddev->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
-                                         nullptr),
-              D3D_OK);
-    D3DLOCKED_RECT locked{};
-    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(static_cast<char*>(locked.pBits) + y * locked.Pitch, &argb[y * w], w * 4);
-    texture->UnlockRect(0);
-    return texture;
+    return qevtest::makeTexture(dev->d3ddev, UINT(w), UINT(h), argb);
 }
 
-std::vector<std::uint32_t> pixels(int target)
-{
-    std::vector<std::uint32_t> argb;
-    EXPECT_EQ(qev_d3d9::readBack(dev->targetSurfaces[target], argb), D3D_OK);
-    return argb;
-}
+std::vector<std::uint32_t> pixels(int target) { return qevtest::readTarget(dev, target); }
 
 // [SECTION] Creation
 

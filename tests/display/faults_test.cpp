@@ -8,14 +8,18 @@
 #include "app/dxmain.h"
 #include "app/exception.h"
 #include "platform/d3d9/faults.h"
-#include "support.h"
+#include "tests/support/gpu.h"
+#include "tests/support/source.h"
+#include "tests/support/trace.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
+
+using qevtest::sourceLine;
+using qevtest::traceOf;
 
 const displayconfig demoConfig{1, 640, 480, 75, D3DFMT_X8R8G8B8, 1};
 
@@ -34,8 +38,7 @@ protected:
     static void SetUpTestSuite()
     {
         // The error dialog must not wait for a viewer: with no display it writes to the trace.
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
+        qevtest::useOffscreenDriver();
     }
     void TearDown() override { d3d9faults::reset(); }
 };

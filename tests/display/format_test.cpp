@@ -2,7 +2,8 @@
 #include "d3d/dxbase.h"
 
 #include "app/exception.h"
-#include "support.h"
+#include "tests/support/source.h"
+#include "tests/support/trace.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,10 @@
 #include <string>
 
 namespace {
+
+using qevtest::lastTrace;
+using qevtest::sourceLine;
+using qevtest::traceOf;
 
 TEST(formatNames, holdTheSixtyFormatsInDeclarationOrderWithTheirValues)
 {

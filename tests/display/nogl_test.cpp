@@ -4,18 +4,20 @@
 
 #include "app/dxmain.h"
 #include "app/exception.h"
-#include "support.h"
+#include "tests/support/gpu.h"
+#include "tests/support/source.h"
+#include "tests/support/trace.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace {
+
+using qevtest::sourceLine;
+using qevtest::traceOf;
 
 TEST(withoutOpenGL33, deviceCreationReachesTheProgramEntryAsAFailureOfDxbase)
 {
-    unsetenv("DISPLAY"); // the error dialog must not wait for a viewer
-    unsetenv("WAYLAND_DISPLAY");
+    qevtest::useOffscreenDriver(); // the error dialog must not wait for a viewer
     int status = 0;
     const std::string trace = traceOf([&] {
         status = winMain(nullptr, [] {

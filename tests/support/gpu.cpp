@@ -6,9 +6,7 @@
 
 namespace qevtest {
 
-namespace {
-
-void chooseOffscreenDriver()
+void useOffscreenDriver()
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     if (std::strcmp(std::getenv("SDL_VIDEODRIVER"), "offscreen") != 0)
@@ -16,8 +14,6 @@ void chooseOffscreenDriver()
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
 }
-
-} // namespace
 
 D3DPRESENT_PARAMETERS windowedParameters(SDL_Window* window, const gpuOptions& options)
 {
@@ -38,7 +34,7 @@ D3DPRESENT_PARAMETERS windowedParameters(SDL_Window* window, const gpuOptions& o
 gpu::gpu(const gpuOptions& options)
 {
     if (options.offscreen)
-        chooseOffscreenDriver();
+        useOffscreenDriver();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         why = std::string("SDL_Init: ") + SDL_GetError();
         return;

@@ -20,11 +20,15 @@ struct gpuOptions {
     UINT backBufferCount = 1;
     D3DFORMAT depthFormat = D3DFMT_D24S8;
     UINT presentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
-    // Ask for SDL's offscreen driver (Mesa, no display) unless SDL_VIDEODRIVER names another, and
-    // then hide any X or Wayland display so that an error dialog cannot wait for a viewer.
+    // useOffscreenDriver() first (Mesa, no display).
     bool offscreen = true;
     const char* title = "qev test";
 };
+
+// Asks for SDL's offscreen driver unless SDL_VIDEODRIVER names another; with it, hides any X or
+// Wayland display so that an error dialog cannot wait for a viewer. For tests that open the
+// display layer themselves.
+void useOffscreenDriver();
 
 // Windowed present parameters for `window` with the options' sizes and formats.
 D3DPRESENT_PARAMETERS windowedParameters(SDL_Window* window, const gpuOptions& options);
