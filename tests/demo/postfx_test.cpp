@@ -4,12 +4,11 @@
 #include "d3d/dxdevice.h"
 #include "d3d/screenquad.h"
 #include "demo/postfx.h"
-#include "platform/d3d9/inspect.h"
+#include "tests/support/pixels.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -35,12 +34,7 @@ protected:
 
     void SetUp() override { dev->resetStages(); }
 
-    static std::vector<std::uint32_t> pixels(int target)
-    {
-        std::vector<std::uint32_t> argb;
-        EXPECT_EQ(qev_d3d9::readBack(dev->targetSurfaces[target], argb), D3D_OK);
-        return argb;
-    }
+    static std::vector<std::uint32_t> pixels(int target) { return qevtest::readTarget(dev, target); }
 
     static void fill(int target, DWORD colour)
     {
@@ -51,17 +45,7 @@ protected:
     // A small texture of one colour.
     static IDirect3DTexture9* solid(std::uint32_t argb)
     {
-        IDirect3DTexture9* t = nullptr;
-        EXPECT_EQ(dev->d3ddev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t,
-                                             nullptr),
-                  D3D_OK);
-        D3DLOCKED_RECT r;
-        EXPECT_EQ(t->LockRect(0, &r, nullptr, 0), D3D_OK);
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x)
-                std::memcpy(static_cast<char*>(r.pBits) + y * r.Pitch + 4 * x, &argb, 4);
-        t->UnlockRect(0);
-        return t;
+        return qevtest::makeTexture(dev->d3ddev, 4, 4, std::vector<std::uint32_t>(16, argb));
     }
 
     static inline device* dev = nullptr;

@@ -4,11 +4,11 @@
 #include "app/exception.h"
 #include "demo/content.h"
 #include "platform/d3d9/faults.h"
+#include "tests/support/source.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -17,13 +17,7 @@ namespace {
 // The line after the one of demo/main.cpp that holds `needle`: where its throw stands.
 int throwLineAfter(const std::string& needle)
 {
-    std::ifstream in(std::string(QEV_SOURCE_DIR) + "/demo/main.cpp");
-    std::string text;
-    for (int number = 1; std::getline(in, text); ++number)
-        if (text.find(needle) != std::string::npos)
-            return number + 1;
-    ADD_FAILURE() << needle;
-    return 0;
+    return qevtest::sourceLine("demo/main.cpp", needle) + 1;
 }
 
 // Builds the content in a child process, with `failing` (if any) made to fail once; ends with 3
