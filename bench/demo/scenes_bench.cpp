@@ -10,6 +10,7 @@
 // measured once, as the time from process start to the first finished frame.
 #include "demo/content.h"
 #include "platform/d3d9/inspect.h"
+#include "tests/support/gpu.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,7 +66,7 @@ BENCHMARK(cloudWithPictures)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 int main(int argc, char** argv)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    qevtest::useOffscreenDriver();
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     demo = new content;
     finishedFrame(0.0f);

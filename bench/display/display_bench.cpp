@@ -2,13 +2,10 @@
 // close and the present, without the loop's sleeps (3 ms before, 10 ms after a windowed present).
 #include "d3d/dxbase.h"
 #include "d3d/dxdevice.h"
+#include "tests/support/gpu.h"
+#include "tests/support/trace.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -18,18 +15,12 @@ int targets[4] = {0, 0, 0, 0};
 void makeDevice()
 {
     // Start-up writes its trace; keep it out of the benchmark's report.
-    std::fflush(stderr);
-    const int savedStderr = dup(2);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    static display screen;
-    dev = screen.createDevice(displayconfig{1, 640, 480, 75, D3DFMT_X8R8G8B8, 1});
-    for (int i = 1; i < 4; ++i)
-        targets[i] = dev->createTarget(dev->width(), dev->height(), D3DFMT_A8R8G8B8, 0);
-    std::fflush(stderr);
-    dup2(savedStderr, 2);
-    close(savedStderr);
-    close(null);
+    qevtest::quietly([] {
+        static display screen;
+        dev = screen.createDevice(displayconfig{1, 640, 480, 75, D3DFMT_X8R8G8B8, 1});
+        for (int i = 1; i < 4; ++i)
+            targets[i] = dev->createTarget(dev->width(), dev->height(), D3DFMT_A8R8G8B8, 0);
+    });
     // The wrapper's copy decides the pause after a present; the device stays windowed.
     dev->presentParameters.Windowed = FALSE;
 }
@@ -60,7 +51,7 @@ BENCHMARK(pumpWithNothingPending)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    qevtest::useOffscreenDriver();
     makeDevice();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
