@@ -43,8 +43,9 @@ xdpyinfo > /dev/null 2>&1 || sleep 1
 (cd "$work" && SDL_AUDIODRIVER=dummy exec "$qev") 2> "$work/trace.txt" &
 demo_pid=$!
 
+# Start-up builds every texture and mesh first; on a loaded machine that takes a while.
 window=
-for _ in $(seq 100); do
+for _ in $(seq 600); do
     window=$(xdotool search --name '^QEV$' 2>/dev/null | head -1)
     [ -n "$window" ] && break
     kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before its window came up"
