@@ -108,11 +108,6 @@ void cloudScene(content& c, float t)
     device& dev = *c.dev;
     drawShells(c, t);
     dev.resetStages();
-    // The blur and the captions are pre-transformed quads, which take their coordinates from
-    // their vertices: generated coordinates belong to the vertex pipeline that they skip. The
-    // Direct3D stand-in generates camera-space normals for them too, so the shells' coordinate
-    // source is put back here; every cloud frame already ends with it at 0 (faces, pictures).
-    dev.d3ddev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
     dev.setAlphaBlend(false);
     dev.setLighting(false);
     c.blur->apply(c.sceneTarget, 0, c.glowTarget, 1.0f + std::sin(0.3f * t), -1.5f, 5, 0.2f, 0.9f,

@@ -703,7 +703,10 @@ ffKey device::buildKey(const vertexLayout& layout, D3DPRIMITIVETYPE type) const
         if (sampled) {
             st.texture = tex.target == GL_TEXTURE_3D ? texture3D : texture2D;
             const DWORD tci = ts[D3DTSS_TEXCOORDINDEX];
-            switch (tci & 0xFFFF0000u) {
+            // Pre-transformed vertices skip the vertex pipeline, coordinate generation with it:
+            // the low word alone picks the set, whatever generation the high word asks for.
+            const DWORD generation = layout.pretransformed ? 0 : (tci & 0xFFFF0000u);
+            switch (generation) {
             case D3DTSS_TCI_CAMERASPACENORMAL:
                 st.coordSource = coordCameraNormal;
                 cameraNormal = true;
@@ -718,7 +721,7 @@ ffKey device::buildKey(const vertexLayout& layout, D3DPRIMITIVETYPE type) const
             }
             }
             const DWORD ttff = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
-            // Pre-transformed vertices skip the vertex pipeline, texture matrices included.
+            // Texture matrices belong to the vertex pipeline too.
             if (!layout.pretransformed)
                 st.transformCount = std::uint8_t(std::min<DWORD>(ttff & 0xFF, 4));
             st.projected = (ttff & D3DTTFF_PROJECTED) ? 1 : 0;

@@ -419,6 +419,79 @@ INSTANTIATE_TEST_SUITE_P(
                       texgenCase{"wrapsBelowZero", 0.25f, 0.25f, 0.75f, 0xFF4040FF}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Pre-transformed vertices skip the vertex pipeline: a generation flag in the coordinate index
+// is ignored, its low word still picks the vertex's set, and texture matrices do not apply.
+struct pretransformedIndexCase {
+    const char* name;
+    DWORD index; // with a generation flag
+    DWORD flags;
+    DWORD set; // the plain index it must draw like
+};
+
+class pretransformedIndex : public shading,
+                            public ::testing::WithParamInterface<pretransformedIndexCase> {};
+
+TEST_P(pretransformedIndex, ReadsTheVertexSetLikeThePlainIndex)
+{
+    const pretransformedIndexCase& c = GetParam();
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    IDirect3DTexture9* t = makeTexture(dev, 2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+    ASSERT_NE(t, nullptr);
+    dev->SetTexture(0, t);
+    struct twoSet {
+        float x, y, z, rhw;
+        DWORD colour;
+        float u0, v0, u1, v1;
+    };
+    // Set 0 shows the texture as locked, set 1 turned half a turn.
+    const float w = float(width), h = float(height);
+    const twoSet quad[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 1, 1},
+                            {w, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0, 0, 1},
+                            {w, h, 0.5f, 1, 0xFFFFFFFF, 1, 1, 0, 0},
+                            {0, h, 0.5f, 1, 0xFFFFFFFF, 0, 1, 1, 0}};
+    auto draw = [&] {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2);
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(twoSet));
+        grab();
+    };
+
+    dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, c.set);
+    draw();
+    const std::vector<std::uint32_t> plain = frame;
+    const std::uint32_t topLeft = c.set == 0 ? 0xFFFF0000 : 0xFFFFFFFF;
+    const std::uint32_t bottomRight = c.set == 0 ? 0xFFFFFFFF : 0xFFFF0000;
+    EXPECT_EQ(at(5, 5), topLeft);
+    EXPECT_EQ(at(width - 5, 5) & 0xFFFFFF, c.set == 0 ? 0x00FF00u : 0x0000FFu);
+    EXPECT_EQ(at(width - 5, height - 5), bottomRight);
+
+    // A texture matrix that would move every quadrant, were it applied.
+    D3DMATRIX m = identity();
+    m._31 = 0.5f;
+    m._32 = 0.5f;
+    dev->SetTransform(D3DTS_TEXTURE0, &m);
+    dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, c.index);
+    dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.flags);
+    draw();
+    int wrong = 0;
+    for (size_t i = 0; i < frame.size(); ++i)
+        wrong += frame[i] != plain[i];
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(at(5, 5), topLeft);
+    EXPECT_EQ(at(width - 5, height - 5), bottomRight);
+    t->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    generationFlags, pretransformedIndex,
+    ::testing::Values(
+        pretransformedIndexCase{"cameraNormal", D3DTSS_TCI_CAMERASPACENORMAL, D3DTTFF_COUNT3, 0},
+        pretransformedIndexCase{"cameraNormalSet1", D3DTSS_TCI_CAMERASPACENORMAL | 1,
+                                D3DTTFF_COUNT3, 1},
+        pretransformedIndexCase{"cameraPosition", D3DTSS_TCI_CAMERASPACEPOSITION, D3DTTFF_COUNT2,
+                                0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(shading, TwoComponentCoordinatesTakeTheTranslationFromTheThirdRow)
 {
     // (u, v) is widened to (u, v, 1, 0): a COUNT2 transform moves it by the third row.
