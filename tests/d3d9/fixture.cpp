@@ -112,7 +112,7 @@ void saveFrame(const std::vector<std::uint32_t>& argb, int w, int h, const std::
     const char* folder = std::getenv("QEV_D3D9_PNG");
     if (!folder)
         return;
-    qevtest::savePng(argb, w, h, std::string(folder) + "/" + name + ".png");
+    qevtest::saveImage(argb, w, h, std::string(folder) + "/" + name + ".png");
 }
 
 void gpuTest::SetUp()

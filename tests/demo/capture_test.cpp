@@ -1,14 +1,12 @@
 // Frames rendered by qev-capture from data folders made here: solid-colour images whose effect on
 // the picture the drawing rules give exactly, and broken files that must count as absent.
 #include "demo/content.h"
+#include "tests/support/pixels.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,45 +19,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct picture {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> argb;
-    std::uint32_t at(int x, int y) const { return argb[std::size_t(y) * width + x]; }
-};
+using picture = qevtest::image;
 
 int red(std::uint32_t p) { return int(p >> 16 & 255); }
 int green(std::uint32_t p) { return int(p >> 8 & 255); }
 int blue(std::uint32_t p) { return int(p & 255); }
 
+// A picture of one colour, written as its extension says.
 bool writeImage(const fs::path& path, std::uint32_t argb, int width = 16, int height = 16)
 {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!s)
-        return false;
-    SDL_FillRect(s, nullptr, argb);
-    const std::string ext = path.extension().string();
-    const int result = ext == ".jpg" ? IMG_SaveJPG(s, path.c_str(), 95) : IMG_SavePNG(s, path.c_str());
-    SDL_FreeSurface(s);
-    return result == 0;
+    return qevtest::saveImage(std::vector<std::uint32_t>(std::size_t(width) * std::size_t(height), argb),
+                              width, height, path.string());
 }
 
-picture loadPng(const fs::path& path)
-{
-    picture p;
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded)
-        return p;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    p.width = s->w;
-    p.height = s->h;
-    p.argb.resize(std::size_t(p.width) * p.height);
-    for (int y = 0; y < p.height; ++y)
-        std::memcpy(&p.argb[std::size_t(y) * p.width],
-                    static_cast<const char*>(s->pixels) + y * s->pitch, p.width * 4u);
-    SDL_FreeSurface(s);
-    return p;
-}
+picture loadPng(const fs::path& path) { return qevtest::loadImage(path.string()); }
 
 class capture : public ::testing::Test {
 protected:

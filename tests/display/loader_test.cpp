@@ -7,7 +7,6 @@
 #include "tests/d3d9/fixture.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -53,17 +52,8 @@ std::string pathOf(const std::string& name)
 std::string writeImage(const std::string& name, int w, int h, const std::vector<std::uint32_t>& argb,
                        bool alpha = true)
 {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint32_t*>(argb.data()), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-    EXPECT_NE(surface, nullptr);
-    SDL_Surface* saved =
-        SDL_ConvertSurfaceFormat(surface, alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB24, 0);
     const std::string path = pathOf(name);
-    const bool jpeg = name.ends_with(".jpg");
-    EXPECT_EQ(jpeg ? IMG_SaveJPG(saved, path.c_str(), 95) : IMG_SavePNG(saved, path.c_str()), 0)
-        << IMG_GetError();
-    SDL_FreeSurface(saved);
-    SDL_FreeSurface(surface);
+    EXPECT_TRUE(qevtest::saveImage(argb, w, h, path, alpha)) << SDL_GetError();
     return path;
 }
 

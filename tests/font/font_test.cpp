@@ -453,7 +453,7 @@ TEST(drawText, captionIsLegible)
         for (const char* line : lines)
             f.drawText(0.5f, 0.4f, 0, 0.05f, 0.08f, 0, 0xFFFFFFFF, line, true, 1, 0, 1);
     });
-    qevtest::savePng(pixels, screenWidth, screenHeight, "caption.png");
+    qevtest::saveImage(pixels, screenWidth, screenHeight, "caption.png");
     // Four lines of text, each centred: ink in every line's band, balanced left and right.
     for (int line = 0; line < 4; ++line) {
         const int top = int(H * 0.4f - 0.6f * H * 0.08f + line * H * 0.08f);

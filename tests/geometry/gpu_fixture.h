@@ -88,5 +88,5 @@ inline bool litAt(const std::vector<std::uint32_t>& pixels, float x, float y)
 // Writes the picture next to the test binary, to look at.
 inline void savePng(const std::vector<std::uint32_t>& pixels, const char* name)
 {
-    qevtest::savePng(pixels, screenSize, screenSize, name);
+    qevtest::saveImage(pixels, screenSize, screenSize, name);
 }

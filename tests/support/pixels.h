@@ -1,5 +1,5 @@
 // Pixels in and out of the stand-in device for tests: textures from ARGB values, surfaces and
-// render targets read back as ARGB (row 0 at the top), and PNG files to look at.
+// render targets read back as ARGB (row 0 at the top), and image files written and read.
 #pragma once
 
 #include "d3d/dxdevice.h"
@@ -23,7 +23,18 @@ std::vector<std::uint32_t> readSurface(IDirect3DSurface9* surface);
 // The pixels of the wrapper's render target `target` (0 is the back buffer).
 std::vector<std::uint32_t> readTarget(device* dev, int target = 0);
 
-// Writes w × h ARGB values as a PNG file; false when it cannot.
-bool savePng(const std::vector<std::uint32_t>& argb, int w, int h, const std::string& path);
+// Writes w × h ARGB values as a JPEG (quality 95) when the path ends in ".jpg", else as a PNG;
+// without `alpha`, as RGB. False when it cannot (SDL_GetError says why).
+bool saveImage(const std::vector<std::uint32_t>& argb, int w, int h, const std::string& path,
+               bool alpha = true);
+
+struct image {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> argb; // rows from the top
+    std::uint32_t at(int x, int y) const { return argb[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+
+// An image file's pixels as ARGB; empty when it cannot be read.
+image loadImage(const std::string& path);
 
 } // namespace qevtest
