@@ -28,8 +28,8 @@ int blue(std::uint32_t p) { return int(p & 255); }
 // A picture of one colour, written as its extension says.
 bool writeImage(const fs::path& path, std::uint32_t argb, int width = 16, int height = 16)
 {
-    return qevtest::saveImage(std::vector<std::uint32_t>(std::size_t(width) * std::size_t(height), argb),
-                              width, height, path.string());
+    const std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height), argb);
+    return qevtest::saveImage(pixels, width, height, path.string());
 }
 
 picture loadPng(const fs::path& path) { return qevtest::loadImage(path.string()); }

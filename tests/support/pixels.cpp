@@ -55,7 +55,8 @@ bool saveImage(const std::vector<std::uint32_t>& argb, int w, int h, const std::
     SDL_Surface* rgb = alpha ? nullptr : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB24, 0);
     SDL_Surface* out = alpha ? s : rgb;
     const bool jpeg = path.ends_with(".jpg");
-    const bool saved = out && (jpeg ? IMG_SaveJPG(out, path.c_str(), 95) : IMG_SavePNG(out, path.c_str())) == 0;
+    const bool saved =
+        out && (jpeg ? IMG_SaveJPG(out, path.c_str(), 95) : IMG_SavePNG(out, path.c_str())) == 0;
     SDL_FreeSurface(rgb);
     SDL_FreeSurface(s);
     return saved;

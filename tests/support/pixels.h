@@ -31,7 +31,10 @@ bool saveImage(const std::vector<std::uint32_t>& argb, int w, int h, const std::
 struct image {
     int width = 0, height = 0;
     std::vector<std::uint32_t> argb; // rows from the top
-    std::uint32_t at(int x, int y) const { return argb[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    std::uint32_t at(int x, int y) const
+    {
+        return argb[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+    }
 };
 
 // An image file's pixels as ARGB; empty when it cannot be read.
