@@ -553,22 +553,35 @@ TEST_F(shading, LinearMagnificationBlendsNeighbours)
     t->Release();
 }
 
-TEST_F(shading, MipLevelsAreSampledAsLocked)
+// An 8 × 8 texture with a full chain, level n filled with chainColours[n].
+const std::uint32_t chainColours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+
+IDirect3DTexture9* makeChain(IDirect3DDevice9* dev)
 {
-    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
     IDirect3DTexture9* t = nullptr;
-    ASSERT_EQ(dev->CreateTexture(8, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
-    const std::uint32_t colours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+    if (dev->CreateTexture(8, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr) != D3D_OK)
+        return nullptr;
     for (UINT level = 0; level < 4; ++level) {
         D3DLOCKED_RECT r{};
-        ASSERT_EQ(t->LockRect(level, &r, nullptr, 0), D3D_OK);
+        if (t->LockRect(level, &r, nullptr, 0) != D3D_OK) {
+            t->Release();
+            return nullptr;
+        }
         const UINT side = 8u >> level;
         for (UINT y = 0; y < side; ++y)
             for (UINT x = 0; x < side; ++x)
-                reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(r.pBits) + y * UINT(r.Pitch))[x] =
-                    colours[level];
-        ASSERT_EQ(t->UnlockRect(level), D3D_OK);
+                reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(r.pBits) +
+                                                 y * UINT(r.Pitch))[x] = chainColours[level];
+        t->UnlockRect(level);
     }
+    return t;
+}
+
+TEST_F(shading, MipLevelsAreSampledAsLocked)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    IDirect3DTexture9* t = makeChain(dev);
+    ASSERT_NE(t, nullptr);
     dev->SetTexture(0, t);
     drawRect(dev, 0, 0, 4, 4, 0xFFFFFFFF); // 8 texels on 4 pixels: level 1
     grab();
@@ -580,6 +593,50 @@ TEST_F(shading, MipLevelsAreSampledAsLocked)
     EXPECT_EQ(at(1, 1) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(at(11, 1) & 0xFFFFFF, 0x0000FFu);
     t->Release();
+}
+
+TEST_F(shading, MipFilterOnAOneLevelTargetReadsItsLevelAndLeavesMipmapsToOtherTextures)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    // A 64 × 64 target of one level, four quadrants cleared to four colours.
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(dev->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                 D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* s = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &s), D3D_OK);
+    dev->SetRenderTarget(0, s);
+    dev->SetDepthStencilSurface(nullptr);
+    const std::uint32_t quadrants[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    for (int q = 0; q < 4; ++q) {
+        const LONG x = (q % 2) * 32, y = (q / 2) * 32;
+        const D3DRECT r{x, y, x + 32, y + 32};
+        dev->Clear(1, &r, D3DCLEAR_TARGET, quadrants[q], 1.0f, 0);
+    }
+    dev->SetRenderTarget(0, shared().backBuffer);
+
+    IDirect3DTexture9* chain = makeChain(dev);
+    ASSERT_NE(chain, nullptr);
+
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    // The target minified four times: each quadrant keeps its colour away from the seams.
+    dev->SetTexture(0, target);
+    drawRect(dev, 0, 0, 16, 16, 0xFFFFFFFF);
+    // Then, under the same sampler states, the chain minified twice reads its level 1.
+    dev->SetTexture(0, chain);
+    drawRect(dev, 20, 0, 24, 4, 0xFFFFFFFF);
+    grab();
+    EXPECT_EQ(at(3, 3), quadrants[0]);
+    EXPECT_EQ(at(12, 3), quadrants[1]);
+    EXPECT_EQ(at(3, 12), quadrants[2]);
+    EXPECT_EQ(at(12, 12), quadrants[3]);
+    EXPECT_TRUE(near(at(21, 1), chainColours[1], 8));
+    EXPECT_TRUE(near(at(22, 2), chainColours[1], 8));
+    s->Release();
+    target->Release();
+    chain->Release();
 }
 
 TEST_F(shading, FormatsReadBackTheirChannels)
