@@ -157,12 +157,7 @@ void vertexbuffer::drawTriangles(int triangles)
         triangles = vertexCount / 3;
     if (triangles <= 0)
         return;
-    if (chunkCount > 0 && triangles <= chunkVertexCounts[0] / 3) {
-        bind(0);
-        if (dev->d3ddev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(triangles)) != D3D_OK)
-            QEV_THROW_D3D();
-        return;
-    }
+    // One chunk, or a request that the first chunk covers, is a single draw.
     int drawn = 0;
     for (int i = 0; drawn < triangles; ++i) {
         // More triangles than the chunks hold (or no chunks at all): the draw fails.
