@@ -9,8 +9,8 @@
 
 vertexbuffer::vertexbuffer(device* dev, int vertexCount, bool dynamic, int texcoordSets, bool colour, bool createNow)
     : dev(dev), totalBytes(0), stride(0), elementCount(0), elements{}, declaration(nullptr), vertexCount(0),
-      positionOffset(0), normalOffset(12), texcoordOffset(24), colourOffset(24), texcoordSets(0), dynamic(dynamic),
-      chunkCount(0), chunkVertexCounts{}, chunks{}
+      positionOffset(0), normalOffset(12), texcoordOffset(colour ? 28 : 24), colourOffset(24), texcoordSets(0),
+      dynamic(dynamic), chunkCount(0), chunkVertexCounts{}, chunks{}
 {
     debugLog("vb creating .. 1");
     if (vertexCount < 0 || vertexCount > maxVertices || texcoordSets < 0 || texcoordSets > 8)
@@ -31,19 +31,13 @@ vertexbuffer::vertexbuffer(device* dev, int vertexCount, bool dynamic, int texco
     elements[e++] = {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0};
     if (colour)
         elements[e++] = {0, 24, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0};
-    const int firstSet = colour ? 28 : 24;
     for (int k = 0; k < texcoordSets; ++k)
-        elements[e++] = {0, WORD(firstSet + 12 * k), D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD,
-                         BYTE(k)};
+        elements[e++] = {0, WORD(texcoordOffset + 12 * k), D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT,
+                         D3DDECLUSAGE_TEXCOORD, BYTE(k)};
     elements[e++] = D3DDECL_END();
     if (dev->d3ddev->CreateVertexDeclaration(elements, &declaration) != D3D_OK)
         QEV_THROW_D3D();
 
-    positionOffset = 0;
-    normalOffset = 12;
-    colourOffset = 24;
-    texcoordOffset = firstSet;
-    chunkCount = 0;
     debugLog("vb creating .. 2");
     debugLog("vb creating .. 3");
     debugLog("vb creating .. 4");
