@@ -11,9 +11,9 @@ void fillNoise(unsigned char* bits, int rowPitch, int slicePitch)
     qev::srand(0);
     for (int z = 0; z < noiseSize; ++z) {
         const float f = float(qev::rand() & 255) * (1.0f / 255.0f);
+        const float m = std::max(f, 0.5f);
         for (int y = 0; y < noiseSize; ++y) {
             qev::rand(); // one draw per row is discarded
-            const float m = std::max(f, 0.5f);
             unsigned char* row = bits + z * slicePitch + y * rowPitch;
             for (int x = 0; x < noiseSize; ++x) {
                 const int r = qev::rand() & 255;
