@@ -116,7 +116,8 @@ HRESULT surface::allocate()
 
 texture2d::texture2d(device* o, const D3DSURFACE_DESC& level0, UINT count)
     : deviceChild(o), top(level0), levels(count), info(findFormat(level0.Format)),
-      shadow(count), lockedRects(count, RECT{0, 0, 0, 0}), surfaces(count, nullptr)
+      shadow(count), lockedRects(count, RECT{0, 0, 0, 0}), readOnly(count, false),
+      surfaces(count, nullptr)
 {
 }
 
@@ -167,7 +168,7 @@ HRESULT texture2d::lock(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DW
     if (bits.empty())
         bits.assign(pitch * size_t(h), 0);
     lockedRects[level] = r;
-    readOnly = (flags & D3DLOCK_READONLY) != 0;
+    readOnly[level] = (flags & D3DLOCK_READONLY) != 0;
     locked->Pitch = INT(pitch);
     locked->pBits = bits.data() + size_t(r.top) * pitch + size_t(r.left) * size_t(info->bytesPerPixel);
     return D3D_OK;
@@ -179,7 +180,7 @@ HRESULT texture2d::unlock(UINT level)
         return D3DERR_INVALIDCALL;
     RECT r = lockedRects[level];
     lockedRects[level] = RECT{0, 0, 0, 0};
-    if (readOnly)
+    if (readOnly[level])
         return D3D_OK;
     const size_t bpp = size_t(info->bytesPerPixel);
     const size_t w = levelWidth(level);
@@ -203,7 +204,7 @@ D3DSURFACE_DESC texture2d::levelDesc(UINT level) const
 
 volumeTexture::volumeTexture(device* o, const D3DVOLUME_DESC& level0, UINT count)
     : deviceChild(o), top(level0), levels(count), info(findFormat(level0.Format)), shadow(count),
-      lockedBoxes(count, D3DBOX{0, 0, 0, 0, 0, 0})
+      lockedBoxes(count, D3DBOX{0, 0, 0, 0, 0, 0}), readOnly(count, false)
 {
 }
 
@@ -257,7 +258,7 @@ HRESULT volumeTexture::lock(UINT level, D3DLOCKED_BOX* locked, const D3DBOX* box
     if (bits.empty())
         bits.assign(slice * d.Depth, 0);
     lockedBoxes[level] = b;
-    readOnly = (flags & D3DLOCK_READONLY) != 0;
+    readOnly[level] = (flags & D3DLOCK_READONLY) != 0;
     locked->RowPitch = INT(row);
     locked->SlicePitch = INT(slice);
     locked->pBits = bits.data() + b.Front * slice + b.Top * row + b.Left * bpp;
@@ -270,7 +271,7 @@ HRESULT volumeTexture::unlock(UINT level)
         return D3DERR_INVALIDCALL;
     D3DBOX b = lockedBoxes[level];
     lockedBoxes[level] = D3DBOX{0, 0, 0, 0, 0, 0};
-    if (readOnly)
+    if (readOnly[level])
         return D3D_OK;
     D3DVOLUME_DESC d = levelDesc(level);
     const size_t bpp = size_t(info->bytesPerPixel);
@@ -320,7 +321,10 @@ HRESULT bufferStore::lock(UINT offset, UINT size, void** data, DWORD flags)
     } else {
         lockBegin = std::min(lockBegin, offset);
         lockEnd = std::max(lockEnd, offset + size);
-        lockFlags |= flags;
+        // The union is read-only, or spares what draws read, only when every lock said so; one
+        // discarding lock discards the whole buffer.
+        const DWORD everyLock = D3DLOCK_READONLY | D3DLOCK_NOOVERWRITE;
+        lockFlags = (lockFlags & flags & everyLock) | ((lockFlags | flags) & ~everyLock);
     }
     ++lockCount;
     *data = shadow.data() + offset;

@@ -76,8 +76,8 @@ public:
     GLuint name = 0;
     std::vector<std::vector<std::uint8_t>> shadow; // per level; empty when not lockable
     std::vector<RECT> lockedRects;                 // per level; right == 0 when not locked
+    std::vector<bool> readOnly;                    // per level: its lock sends nothing back
     std::vector<surface*> surfaces;                // level surfaces handed out, not referenced
-    bool readOnly = false;
 };
 
 class volumeTexture final : public IDirect3DVolumeTexture9, public deviceChild {
@@ -98,7 +98,7 @@ public:
     GLuint name = 0;
     std::vector<std::vector<std::uint8_t>> shadow;
     std::vector<D3DBOX> lockedBoxes; // Right == 0 when not locked
-    bool readOnly = false;
+    std::vector<bool> readOnly;      // per level: its lock sends nothing back
 };
 
 // The storage shared by vertex and index buffers.

@@ -2,6 +2,7 @@
 // point sprites, vertex input and the program cache.
 #include "tests/d3d9/fixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace d3d9test {
@@ -869,6 +870,54 @@ TEST_F(shading, DynamicBuffersTakeDiscardAndNoOverwriteUpdates)
     EXPECT_EQ(at(96, 16) & 0xFFFFFF, 0x0000FFu);
     dev->SetStreamSource(0, nullptr, 0, 0);
     vb->Release();
+}
+
+// A read-only lock held at the same time as a writing one must not keep the writes from the GPU:
+// nested buffer locks, and locks of two levels of one texture.
+TEST_F(shading, AReadOnlyLockBesideAWritingOneStillSendsTheWrites)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(4 * sizeof(rhwVertex), 0, rhwFvf, D3DPOOL_MANAGED, &vb,
+                                      nullptr),
+              D3D_OK);
+    void* peek = nullptr;
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &peek, D3DLOCK_READONLY), D3D_OK);
+    ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
+    auto* v = static_cast<rhwVertex*>(data);
+    v[0] = {0, 0, 0.5f, 1, 0xFFFF0000, 0, 0};
+    v[1] = {32, 0, 0.5f, 1, 0xFFFF0000, 0, 0};
+    v[2] = {32, 32, 0.5f, 1, 0xFFFF0000, 0, 0};
+    v[3] = {0, 32, 0.5f, 1, 0xFFFF0000, 0, 0};
+    vb->Unlock();
+    vb->Unlock();
+    dev->SetFVF(rhwFvf);
+    dev->SetStreamSource(0, vb, 0, sizeof(rhwVertex));
+    dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2);
+    dev->SetStreamSource(0, nullptr, 0, 0);
+    vb->Release();
+
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(dev->CreateTexture(8, 8, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    D3DLOCKED_RECT top{}, below{};
+    ASSERT_EQ(t->LockRect(0, &top, nullptr, 0), D3D_OK);
+    ASSERT_EQ(t->LockRect(1, &below, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (int y = 0; y < 8; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(top.pBits) +
+                                                     y * top.Pitch);
+        std::fill(row, row + 8, 0xFF00FF00u);
+    }
+    t->UnlockRect(0);
+    t->UnlockRect(1);
+    dev->SetTexture(0, t);
+    drawRect(dev, 40, 0, 72, 32, 0xFFFFFFFF);
+    dev->SetTexture(0, nullptr);
+    t->Release();
+
+    grab();
+    EXPECT_EQ(at(16, 16) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(at(56, 16) & 0xFFFFFF, 0x00FF00u);
 }
 
 TEST_F(shading, WorldQuadFormatAndPointListsFromUserMemory)
