@@ -91,14 +91,6 @@ HRESULT fillLevel(IDirect3DTexture9* texture, UINT index, const level& image)
     return texture->UnlockRect(index);
 }
 
-UINT mipLevelCount(int width, int height)
-{
-    UINT levels = 1;
-    for (int side = width > height ? width : height; side > 1; side /= 2)
-        ++levels;
-    return levels;
-}
-
 } // namespace
 
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* path,
@@ -146,14 +138,15 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* path,
     converted.reset();
     decoded.reset();
 
-    const UINT levels = mipLevelCount(image.width, image.height);
+    // Level count 0: the device makes the full chain down to 1 x 1.
     IDirect3DTexture9* created = nullptr;
     if (const HRESULT hr = device->CreateTexture(
-            static_cast<UINT>(image.width), static_cast<UINT>(image.height), levels, 0,
+            static_cast<UINT>(image.width), static_cast<UINT>(image.height), 0, 0,
             alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &created, nullptr);
         hr != D3D_OK)
         return hr;
     texturePtr result(created);
+    const UINT levels = result->GetLevelCount();
     for (UINT index = 0; index < levels; ++index) {
         if (index > 0)
             image = halve(image);
