@@ -3,11 +3,11 @@
 
 #include "platform/core/debugout.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 constexpr std::int64_t ticksPerSecond = 1'000'000'000;
@@ -38,16 +38,13 @@ void Sleep(DWORD milliseconds)
 
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer)
 {
-    // getcwd has no way to ask for the length alone, so read into a buffer that grows.
-    std::string path(256, '\0');
-    while (!getcwd(path.data(), path.size())) {
-        if (errno != ERANGE) {
-            setLastErrorText(std::strerror(errno));
-            return 0;
-        }
-        path.resize(path.size() * 2);
+    std::error_code error;
+    const std::string path = std::filesystem::current_path(error).string();
+    if (error) {
+        setLastErrorText(error.message());
+        return 0;
     }
-    const auto length = static_cast<DWORD>(std::strlen(path.c_str()));
+    const auto length = static_cast<DWORD>(path.size());
     if (!buffer || bufferLength < length + 1)
         return length + 1;
     std::memcpy(buffer, path.c_str(), length + 1);
