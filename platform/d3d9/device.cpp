@@ -405,9 +405,7 @@ HRESULT device::setTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m)
     if (std::memcmp(slot, m, sizeof(D3DMATRIX)) == 0)
         return D3D_OK;
     *slot = *m;
-    dirty |= dirtyUniforms;
-    if (state == D3DTS_VIEW)
-        dirty |= dirtyLights; // lights are kept in camera space
+    dirty |= dirtyUniforms; // the view also moves the lights, kept in camera space
     return D3D_OK;
 }
 
@@ -444,7 +442,7 @@ HRESULT device::setLight(DWORD index, const D3DLIGHT9* light)
     else
         it->second.light = *light;
     if (it->second.enabled)
-        dirty |= dirtyLights;
+        dirty |= dirtyUniforms;
     return D3D_OK;
 }
 
@@ -462,7 +460,7 @@ HRESULT device::lightEnable(DWORD index, BOOL enable)
     bool on = enable != FALSE;
     if (it->second.enabled != on) {
         it->second.enabled = on;
-        dirty |= dirtyLights | dirtyProgram;
+        dirty |= dirtyProgram | dirtyUniforms; // the key counts the lights on
     }
     return D3D_OK;
 }
@@ -942,7 +940,7 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
         feed(attrTexcoord0 + i, layout.texcoord[i]);
 
     const bool points = type == D3DPT_POINTLIST;
-    if ((dirty & (dirtyProgram | dirtyLights | dirtyTextures)) || layoutKey != layoutId(layout) ||
+    if ((dirty & (dirtyProgram | dirtyTextures)) || layoutKey != layoutId(layout) ||
         points != lastPoints) {
         currentKey = buildKey(layout, type);
         layoutKey = layoutId(layout);
@@ -963,7 +961,7 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
         flushSamplers();
     if (dirty & dirtyTextures)
         flushTextures(currentKey);
-    if (dirty & (dirtyUniforms | dirtyLights | dirtyViewport))
+    if (dirty & (dirtyUniforms | dirtyViewport))
         fillUniforms();
     dirty = 0;
 

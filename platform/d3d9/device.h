@@ -61,8 +61,7 @@ public:
         dirtyBlend = 1u << 3,
         dirtyCull = 1u << 4,
         dirtyProgram = 1u << 5,   // anything in the fixed-function key
-        dirtyUniforms = 1u << 6,  // anything in the uniform block
-        dirtyLights = 1u << 7,    // light list (changes both key and uniforms)
+        dirtyUniforms = 1u << 6,  // anything in the uniform block, lights included
         dirtySamplers = 1u << 8,
         dirtyTextures = 1u << 9,
         dirtyAll = 0xFFFFFFFFu,
