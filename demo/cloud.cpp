@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr DWORD clearAll = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
-
 // A point light high above, yellow diffuse, red ambient.
 D3DLIGHT9 cloudLight()
 {

@@ -30,6 +30,9 @@
 
 class musicplayer;
 
+// Every surface a frame starts on is cleared whole: colour, depth and stencil.
+constexpr DWORD clearAll = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
+
 // The image files, relative to the working directory, in the order start-up loads them.
 constexpr int imageFileCount = 19;
 extern const char* const imageFiles[imageFileCount];

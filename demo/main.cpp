@@ -68,8 +68,6 @@ IDirect3DVolumeTexture9* createNoiseVolume(device* dev)
     return volume;
 }
 
-constexpr DWORD clearAll = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
-
 } // namespace
 
 // [SECTION] Start-up

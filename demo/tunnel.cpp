@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr DWORD clearAll = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
-
 DWORD floatBits(float f)
 {
     DWORD bits;
