@@ -4,17 +4,10 @@
 #include "demo/timeline.h"
 #include "texgen/random.h"
 
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 namespace {
-
-DWORD floatBits(float f)
-{
-    DWORD bits;
-    std::memcpy(&bits, &f, 4);
-    return bits;
-}
 
 // Moves the point mesh's first 2704 vertices onto the rings of t and uploads the mesh.
 void placePoints(mesh& points, float t)
@@ -48,10 +41,10 @@ void tunnelScene(content& c, float t)
     dev.setDepthTest(false);
     d->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
     d->SetRenderState(D3DRS_POINTSCALEENABLE, TRUE);
-    d->SetRenderState(D3DRS_POINTSIZE, floatBits(std::sin(t) + 1.5f));
-    d->SetRenderState(D3DRS_POINTSCALE_A, floatBits(1.5f));
-    d->SetRenderState(D3DRS_POINTSCALE_B, floatBits(100.1f));
-    d->SetRenderState(D3DRS_POINTSCALE_C, floatBits(1.1f));
+    d->SetRenderState(D3DRS_POINTSIZE, std::bit_cast<DWORD>(std::sin(t) + 1.5f));
+    d->SetRenderState(D3DRS_POINTSCALE_A, std::bit_cast<DWORD>(1.5f));
+    d->SetRenderState(D3DRS_POINTSCALE_B, std::bit_cast<DWORD>(100.1f));
+    d->SetRenderState(D3DRS_POINTSCALE_C, std::bit_cast<DWORD>(1.1f));
     dev.setZWrite(false);
     dev.setTexture(0, c.images[spriteImage]);
     c.pointMesh->vertexBuffer->drawPoints(tunnelPoints);
