@@ -78,19 +78,10 @@ void drawCaption(content& c, const captionDraw& line)
 void drawFaces(content& c, float t)
 {
     device& dev = *c.dev;
-    IDirect3DDevice9* d = dev.d3ddev;
     const faceLayout f = faceLayoutAt(t);
-    dev.resetStages();
-    dev.setDepthTest(false);
-    dev.setZWrite(false);
-    dev.setZFunc(false);
     matrix turn;
     turn.rotation(f.turnX, f.turnY, 0.0f);
-    dev.setWorld(turn);
-    dev.setView(matrix());
-    dev.setLighting(false);
-    d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-    d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    worldQuadStates(&dev, turn);
     const colorf fade(f.k, f.k, f.k, f.k);
     dev.setTexture(0, c.images[headImage]);
     worldQuad(&dev, f.x0, f.x0, f.x1, f.y, fade);

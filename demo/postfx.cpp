@@ -75,6 +75,20 @@ void zoomblur::apply(int source, int destination, int partner, float cx, float c
 
 // [SECTION] World quad
 
+void worldQuadStates(device* dev, const matrix& world)
+{
+    IDirect3DDevice9* d = dev->d3ddev;
+    dev->resetStages();
+    dev->setDepthTest(false);
+    dev->setZWrite(false);
+    dev->setZFunc(false);
+    dev->setWorld(world);
+    dev->setView(matrix());
+    dev->setLighting(false);
+    d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+}
+
 namespace {
 
 struct worldVertex {
@@ -106,16 +120,7 @@ namespace {
 void zoomLayers(device* dev, float rate, float wobble, float u, float strength)
 {
     IDirect3DDevice9* d = dev->d3ddev;
-    dev->resetStages();
-    dev->setDepthTest(false);
-    dev->setZWrite(false);
-    dev->setZFunc(false);
-    const matrix identity;
-    dev->setWorld(identity);
-    dev->setView(identity);
-    dev->setLighting(false);
-    d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-    d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    worldQuadStates(dev, matrix());
     // Each layer is added, weighted by its vertex alpha.
     dev->setAlphaBlend(true);
     d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);

@@ -33,6 +33,11 @@ private:
     void drawPass(int target, unsigned colour, float cx, float cy, float amount, float angle);
 };
 
+// The states that world quads are drawn under: default stages, no depth test or writing, the
+// given world and an identity view, no lighting, stage 0 reading its own untransformed
+// coordinates.
+void worldQuadStates(device* dev, const matrix& world);
+
 // A quad at depth 1 through the current transforms, from (x0, -y0) to (x1, -y1) (the y arguments
 // are negated), texture coordinates (0, 0) to (1, 1), one colour. Sets nothing but the FVF.
 void worldQuad(device* dev, float x0, float y0, float x1, float y1, const colorf& colour);
