@@ -40,7 +40,8 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; do
 export DISPLAY=":$display"
 xdpyinfo > /dev/null 2>&1 || sleep 1
 
-(cd "$work" && SDL_AUDIODRIVER=dummy exec "$qev") 2> "$work/trace.txt" &
+# The demo must meet the X server, whatever driver the calling environment names.
+(cd "$work" && unset SDL_VIDEODRIVER && SDL_AUDIODRIVER=dummy exec "$qev") 2> "$work/trace.txt" &
 demo_pid=$!
 
 # Start-up builds every texture and mesh first; on a loaded machine that takes a while.
