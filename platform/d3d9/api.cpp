@@ -99,7 +99,7 @@ HRESULT IDirect3DTexture9::GetSurfaceLevel(UINT level, IDirect3DSurface9** out)
     } else {
         s = new qev_d3d9::surface(t->owner, qev_d3d9::surface::kind::textureLevel,
                                   t->levelDesc(level));
-        s->texture = t->name;
+        s->texture = t->name.get();
         s->level = int(level);
         s->container = t;
         t->AddRef();

@@ -197,13 +197,14 @@ void device::initGl()
     QEV_GL(glGetFloatv(GL_POINT_SIZE_RANGE, range));
     caps::recordMaxPointSize(range[1]);
     maxPointSize = range[1];
-    QEV_GL(glGenVertexArrays(1, &vao));
-    gl.bindVertexArray(vao);
-    QEV_GL(glGenFramebuffers(1, &fbo));
-    QEV_GL(glGenFramebuffers(1, &readFbo));
-    QEV_GL(glGenSamplers(caps::MaxTextureStages, samplerObjects));
-    for (int i = 0; i < caps::MaxTextureStages; ++i)
-        gl.bindSampler(i, samplerObjects[i]);
+    vao = glVertexArray::make();
+    gl.bindVertexArray(vao.get());
+    fbo = glFramebuffer::make();
+    readFbo = glFramebuffer::make();
+    for (int i = 0; i < caps::MaxTextureStages; ++i) {
+        samplerObjects[i] = glSampler::make();
+        gl.bindSampler(i, samplerObjects[i].get());
+    }
     GLint align = 16;
     QEV_GL(glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align));
     uniformAlignment = std::max(align, 16);
@@ -308,10 +309,11 @@ device::~device()
     programs.release();
     uniformStream.destroy(gl);
     vertexStream.destroy(gl);
-    QEV_GL(glDeleteSamplers(caps::MaxTextureStages, samplerObjects));
-    QEV_GL(glDeleteFramebuffers(1, &fbo));
-    QEV_GL(glDeleteFramebuffers(1, &readFbo));
-    QEV_GL(glDeleteVertexArrays(1, &vao));
+    for (glSampler& s : samplerObjects)
+        s.reset();
+    fbo.reset();
+    readFbo.reset();
+    vao.reset();
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
     liveDevice = nullptr;
@@ -517,7 +519,7 @@ void device::forgetAttachment(GLuint name)
 
 void device::flushFramebuffer()
 {
-    gl.bindDrawFramebuffer(fbo);
+    gl.bindDrawFramebuffer(fbo.get());
     surface* c = renderTarget;
     if (c->texture != fboColour || c->level != fboColourLevel) {
         QEV_GL(glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
@@ -525,7 +527,7 @@ void device::flushFramebuffer()
         fboColour = c->texture;
         fboColourLevel = c->level;
     }
-    GLuint depth = depthStencil ? depthStencil->renderbuffer : 0;
+    GLuint depth = depthStencil ? depthStencil->renderbuffer.get() : 0;
     GLenum attachment = GL_DEPTH_ATTACHMENT;
     if (depthStencil && depthStencil->desc.Format == D3DFMT_D24S8)
         attachment = GL_DEPTH_STENCIL_ATTACHMENT;
@@ -543,7 +545,7 @@ bool device::bindForRead(surface* s)
 {
     if (!s || !s->texture)
         return false;
-    gl.bindReadFramebuffer(readFbo);
+    gl.bindReadFramebuffer(readFbo.get());
     if (readColour != s->texture || readLevel != s->level) {
         QEV_GL(glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                                       s->texture, s->level));
@@ -644,9 +646,9 @@ boundTexture describeTexture(IDirect3DBaseTexture9* texture)
 {
     boundTexture b;
     if (auto* t = dynamic_cast<texture2d*>(texture)) {
-        b = {GL_TEXTURE_2D, t->name, t->levels};
+        b = {GL_TEXTURE_2D, t->name.get(), t->levels};
     } else if (auto* v = dynamic_cast<volumeTexture*>(texture)) {
-        b = {GL_TEXTURE_3D, v->name, v->levels};
+        b = {GL_TEXTURE_3D, v->name.get(), v->levels};
     }
     return b;
 }
@@ -815,7 +817,7 @@ void device::fillUniforms()
     }
     const GLintptr offset = uniformStream.write(gl, &u, sizeof(u), uniformAlignment);
     if (offset >= 0)
-        gl.bindUniformBufferRange(0, uniformStream.name, offset, sizeof(u));
+        gl.bindUniformBufferRange(0, uniformStream.name.get(), offset, sizeof(u));
 }
 
 void device::flushRaster()
@@ -861,7 +863,7 @@ void device::flushSamplers()
         want.mag = glMagFilter(ss[D3DSAMP_MAGFILTER]);
         want.min = glMinFilter(ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER]);
         samplerParams& have = samplerCache[s];
-        const GLuint so = samplerObjects[s];
+        const GLuint so = samplerObjects[s].get();
         auto set = [&](GLenum param, GLenum value, GLenum& cached) {
             if (value && value != cached) {
                 QEV_GL(glSamplerParameteri(so, param, GLint(value)));
@@ -912,14 +914,14 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
         const GLintptr at = vertexStream.write(gl, userVertices, GLsizeiptr(count) * userStride, 4);
         if (at < 0)
             return E_OUTOFMEMORY;
-        buffer = vertexStream.name;
+        buffer = vertexStream.name.get();
         base = std::uintptr_t(at);
         stride = GLsizei(userStride);
         startVertex = 0;
     } else {
         if (!stream0 || !stream0->store.name || streamStride == 0)
             return D3DERR_INVALIDCALL;
-        buffer = stream0->store.name;
+        buffer = stream0->store.name.get();
         base = streamOffset;
         stride = GLsizei(streamStride);
     }
@@ -950,12 +952,12 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
     }
     if (!currentProgram->name)
         return D3D_OK; // a program that cannot be built draws nothing, as a failed draw would
-    gl.useProgram(currentProgram->name);
+    gl.useProgram(currentProgram->name.get());
 
     if (dirty & dirtyFramebuffer)
         flushFramebuffer();
     else
-        gl.bindDrawFramebuffer(fbo);
+        gl.bindDrawFramebuffer(fbo.get());
     flushRaster();
     if (dirty & dirtySamplers)
         flushSamplers();
@@ -966,7 +968,7 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
     dirty = 0;
 
     if (indexed) {
-        gl.bindElementBuffer(indices->store.name);
+        gl.bindElementBuffer(indices->store.name.get());
         const bool wide = indices->format == D3DFMT_INDEX32;
         const std::uintptr_t first = std::uintptr_t(startIndex) * (wide ? 4u : 2u);
         QEV_GL(glDrawElementsBaseVertex(mode, GLsizei(count),

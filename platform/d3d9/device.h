@@ -9,6 +9,7 @@
 #include "platform/d3d9/caps.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/fixedfunction.h"
+#include "platform/d3d9/globject.h"
 #include "platform/d3d9/glstate.h"
 #include "platform/d3d9/resources.h"
 #include "platform/d3d9/stream.h"
@@ -72,10 +73,11 @@ public:
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     glState gl;
-    GLuint vao = 0;
-    GLuint fbo = 0;     // draws: the render target and depth-stencil surface
-    GLuint readFbo = 0; // presents and read-backs
-    GLuint samplerObjects[caps::MaxTextureStages] = {};
+    // GL names the device owns; deleted in the destructor before the context goes.
+    glVertexArray vao;
+    glFramebuffer fbo;     // draws: the render target and depth-stencil surface
+    glFramebuffer readFbo; // presents and read-backs
+    glSampler samplerObjects[caps::MaxTextureStages];
     struct samplerParams {
         GLenum wrapS = 0, wrapT = 0, wrapR = 0, mag = 0, min = 0;
     } samplerCache[caps::MaxTextureStages];

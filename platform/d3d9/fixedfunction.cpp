@@ -308,18 +308,16 @@ std::string fragmentShaderSource(const ffKey& k)
 
 namespace {
 
-GLuint compile(GLenum type, const std::string& source)
+glShader compile(GLenum type, const std::string& source)
 {
-    GLuint shader = QEV_GL(glCreateShader(type));
+    glShader shader = glShader::make(type);
     const char* text = source.c_str();
-    QEV_GL(glShaderSource(shader, 1, &text, nullptr));
-    QEV_GL(glCompileShader(shader));
+    QEV_GL(glShaderSource(shader.get(), 1, &text, nullptr));
+    QEV_GL(glCompileShader(shader.get()));
     GLint ok = 0;
-    QEV_GL(glGetShaderiv(shader, GL_COMPILE_STATUS, &ok));
-    if (!ok) {
-        QEV_GL(glDeleteShader(shader));
-        return 0;
-    }
+    QEV_GL(glGetShaderiv(shader.get(), GL_COMPILE_STATUS, &ok));
+    if (!ok)
+        shader.reset();
     return shader;
 }
 
@@ -331,45 +329,34 @@ const ffProgram& programCache::get(const ffKey& key, glState& gl)
     if (it != programs.end())
         return it->second;
     ffProgram p;
-    GLuint vs = compile(GL_VERTEX_SHADER, vertexShaderSource(key));
-    GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentShaderSource(key));
+    glShader vs = compile(GL_VERTEX_SHADER, vertexShaderSource(key));
+    glShader fs = compile(GL_FRAGMENT_SHADER, fragmentShaderSource(key));
     if (vs && fs) {
-        GLuint prog = QEV_GL(glCreateProgram());
-        QEV_GL(glAttachShader(prog, vs));
-        QEV_GL(glAttachShader(prog, fs));
-        QEV_GL(glLinkProgram(prog));
+        glProgram prog = glProgram::make();
+        const GLuint n = prog.get();
+        QEV_GL(glAttachShader(n, vs.get()));
+        QEV_GL(glAttachShader(n, fs.get()));
+        QEV_GL(glLinkProgram(n));
         GLint ok = 0;
-        QEV_GL(glGetProgramiv(prog, GL_LINK_STATUS, &ok));
+        QEV_GL(glGetProgramiv(n, GL_LINK_STATUS, &ok));
         if (ok) {
-            GLuint block = QEV_GL(glGetUniformBlockIndex(prog, "ffState"));
+            GLuint block = QEV_GL(glGetUniformBlockIndex(n, "ffState"));
             if (block != GL_INVALID_INDEX)
-                QEV_GL(glUniformBlockBinding(prog, block, 0));
+                QEV_GL(glUniformBlockBinding(n, block, 0));
             // Sampler uniforms point at the units of their stages once.
-            gl.useProgram(prog);
+            gl.useProgram(n);
             for (int i = 0; i < key.stageCount; ++i) {
-                GLint loc = QEV_GL(glGetUniformLocation(prog, ("sampler" + std::to_string(i)).c_str()));
+                GLint loc = QEV_GL(glGetUniformLocation(n, ("sampler" + std::to_string(i)).c_str()));
                 if (loc >= 0)
                     QEV_GL(glUniform1i(loc, i));
             }
-            p.name = prog;
-        } else {
-            QEV_GL(glDeleteProgram(prog));
+            p.name = std::move(prog);
         }
     }
-    if (vs)
-        QEV_GL(glDeleteShader(vs));
-    if (fs)
-        QEV_GL(glDeleteShader(fs));
-    return programs.emplace(key, p).first->second;
+    // The shaders are deleted on return; a linked program keeps what it needs of them.
+    return programs.emplace(key, std::move(p)).first->second;
 }
 
-void programCache::release()
-{
-    for (auto& [key, p] : programs) {
-        if (p.name)
-            QEV_GL(glDeleteProgram(p.name));
-    }
-    programs.clear();
-}
+void programCache::release() { programs.clear(); }
 
 } // namespace qev_d3d9

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/d3d9/caps.h"
+#include "platform/d3d9/globject.h"
 #include "platform/d3d9/glstate.h"
 
 #include <cstdint>
@@ -80,7 +81,7 @@ std::string vertexShaderSource(const ffKey& key);
 std::string fragmentShaderSource(const ffKey& key);
 
 struct ffProgram {
-    GLuint name = 0; // 0 when compiling failed: draws with this key are skipped
+    glProgram name; // none when compiling failed: draws with this key are skipped
 };
 
 class programCache {

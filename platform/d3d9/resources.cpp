@@ -25,6 +25,14 @@ deviceChild::~deviceChild()
         owner->children.erase(this);
 }
 
+void deviceChild::dropGl()
+{
+    if (!owner)
+        return;
+    owner->activate();
+    releaseGl();
+}
+
 void deviceChild::orphan()
 {
     releaseGl();
@@ -33,14 +41,13 @@ void deviceChild::orphan()
 
 namespace {
 
-void deleteTexture(device* owner, GLuint& name)
+void deleteTexture(device* owner, glTexture& name)
 {
     if (!name)
         return;
-    owner->gl.forgetTexture(name);
-    owner->forgetAttachment(name);
-    QEV_GL(glDeleteTextures(1, &name));
-    name = 0;
+    owner->gl.forgetTexture(name.get());
+    owner->forgetAttachment(name.get());
+    name.reset();
 }
 
 // Result of the allocations since the last check: GL reports running out of memory this way.
@@ -74,8 +81,7 @@ surface::surface(device* o, kind k, const D3DSURFACE_DESC& d)
 
 surface::~surface()
 {
-    if (owner)
-        releaseGl();
+    dropGl();
     if (container) {
         container->surfaces[size_t(level)] = nullptr;
         container->Release();
@@ -84,12 +90,10 @@ surface::~surface()
 
 void surface::releaseGl()
 {
-    if (what == kind::backBuffer)
-        deleteTexture(owner, texture);
+    deleteTexture(owner, storage);
     if (renderbuffer) {
-        owner->forgetAttachment(renderbuffer);
-        QEV_GL(glDeleteRenderbuffers(1, &renderbuffer));
-        renderbuffer = 0;
+        owner->forgetAttachment(renderbuffer.get());
+        renderbuffer.reset();
     }
     texture = 0;
 }
@@ -97,12 +101,13 @@ void surface::releaseGl()
 HRESULT surface::allocate()
 {
     if (what == kind::depthStencil) {
-        QEV_GL(glGenRenderbuffers(1, &renderbuffer));
-        QEV_GL(glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer));
+        renderbuffer = glRenderbuffer::make();
+        QEV_GL(glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer.get()));
         QEV_GL(glRenderbufferStorage(GL_RENDERBUFFER, info->internalFormat, GLsizei(desc.Width),
                                      GLsizei(desc.Height)));
     } else if (what == kind::backBuffer) {
-        QEV_GL(glGenTextures(1, &texture));
+        storage = glTexture::make();
+        texture = storage.get();
         owner->gl.bindTextureForUpload(GL_TEXTURE_2D, texture);
         QEV_GL(glTexImage2D(GL_TEXTURE_2D, 0, GLint(info->internalFormat), GLsizei(desc.Width),
                             GLsizei(desc.Height), 0, info->uploadFormat, info->uploadType,
@@ -123,8 +128,7 @@ texture2d::texture2d(device* o, const D3DSURFACE_DESC& level0, UINT count)
 
 texture2d::~texture2d()
 {
-    if (owner)
-        releaseGl();
+    dropGl();
 }
 
 void texture2d::releaseGl() { deleteTexture(owner, name); }
@@ -141,8 +145,8 @@ bool texture2d::lockable() const
 
 HRESULT texture2d::allocate()
 {
-    QEV_GL(glGenTextures(1, &name));
-    owner->gl.bindTextureForUpload(GL_TEXTURE_2D, name);
+    name = glTexture::make();
+    owner->gl.bindTextureForUpload(GL_TEXTURE_2D, name.get());
     for (UINT l = 0; l < levels; ++l) {
         QEV_GL(glTexImage2D(GL_TEXTURE_2D, GLint(l), GLint(info->internalFormat),
                             GLsizei(levelWidth(l)), GLsizei(levelHeight(l)), 0, info->uploadFormat,
@@ -184,7 +188,7 @@ HRESULT texture2d::unlock(UINT level)
         return D3D_OK;
     const size_t bpp = size_t(info->bytesPerPixel);
     const size_t w = levelWidth(level);
-    owner->gl.bindTextureForUpload(GL_TEXTURE_2D, name);
+    owner->gl.bindTextureForUpload(GL_TEXTURE_2D, name.get());
     owner->gl.unpackLayout(GLint(w), 0);
     const std::uint8_t* first = shadow[level].data() + size_t(r.top) * w * bpp + size_t(r.left) * bpp;
     QEV_GL(glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.left, r.top, r.right - r.left,
@@ -210,8 +214,7 @@ volumeTexture::volumeTexture(device* o, const D3DVOLUME_DESC& level0, UINT count
 
 volumeTexture::~volumeTexture()
 {
-    if (owner)
-        releaseGl();
+    dropGl();
 }
 
 void volumeTexture::releaseGl() { deleteTexture(owner, name); }
@@ -229,8 +232,8 @@ D3DVOLUME_DESC volumeTexture::levelDesc(UINT level) const
 
 HRESULT volumeTexture::allocate()
 {
-    QEV_GL(glGenTextures(1, &name));
-    owner->gl.bindTextureForUpload(GL_TEXTURE_3D, name);
+    name = glTexture::make();
+    owner->gl.bindTextureForUpload(GL_TEXTURE_3D, name.get());
     for (UINT l = 0; l < levels; ++l) {
         D3DVOLUME_DESC d = levelDesc(l);
         QEV_GL(glTexImage3D(GL_TEXTURE_3D, GLint(l), GLint(info->internalFormat), GLsizei(d.Width),
@@ -276,7 +279,7 @@ HRESULT volumeTexture::unlock(UINT level)
     D3DVOLUME_DESC d = levelDesc(level);
     const size_t bpp = size_t(info->bytesPerPixel);
     const size_t row = d.Width * bpp, slice = row * d.Height;
-    owner->gl.bindTextureForUpload(GL_TEXTURE_3D, name);
+    owner->gl.bindTextureForUpload(GL_TEXTURE_3D, name.get());
     owner->gl.unpackLayout(GLint(d.Width), GLint(d.Height));
     QEV_GL(glTexSubImage3D(GL_TEXTURE_3D, GLint(level), GLint(b.Left), GLint(b.Top),
                            GLint(b.Front), GLsizei(b.Right - b.Left), GLsizei(b.Bottom - b.Top),
@@ -296,8 +299,8 @@ HRESULT bufferStore::create(glState& gl, UINT length, DWORD u, D3DPOOL p)
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    QEV_GL(glGenBuffers(1, &name));
-    gl.bindCopyWriteBuffer(name);
+    name = glBuffer::make();
+    gl.bindCopyWriteBuffer(name.get());
     QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(length), nullptr,
                         (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW));
     return allocationResult();
@@ -339,7 +342,7 @@ HRESULT bufferStore::unlock(glState& gl)
         return D3D_OK;
     if ((lockFlags & D3DLOCK_READONLY) || lockEnd == lockBegin)
         return D3D_OK;
-    gl.bindCopyWriteBuffer(name);
+    gl.bindCopyWriteBuffer(name.get());
     const GLsizeiptr length = GLsizeiptr(shadow.size());
     const GLenum hint = (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
     if (lockBegin == 0 && GLsizeiptr(lockEnd) == length) {
@@ -372,24 +375,21 @@ void bufferStore::release(device* owner)
 {
     if (!name)
         return;
-    owner->gl.forgetBuffer(name);
-    QEV_GL(glDeleteBuffers(1, &name));
-    name = 0;
+    owner->gl.forgetBuffer(name.get());
+    name.reset();
 }
 
 vertexBuffer::vertexBuffer(device* o) : deviceChild(o) {}
 vertexBuffer::~vertexBuffer()
 {
-    if (owner)
-        releaseGl();
+    dropGl();
 }
 void vertexBuffer::releaseGl() { store.release(owner); }
 
 indexBuffer::indexBuffer(device* o) : deviceChild(o) {}
 indexBuffer::~indexBuffer()
 {
-    if (owner)
-        releaseGl();
+    dropGl();
 }
 void indexBuffer::releaseGl() { store.release(owner); }
 

@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/formats.h"
+#include "platform/d3d9/globject.h"
 #include "platform/d3d9/glstate.h"
 #include "platform/d3d9/vertexlayout.h"
 
@@ -31,6 +32,9 @@ public:
 
     // Deletes the GL names (the owner's context is current).
     virtual void releaseGl() = 0;
+    // From the destructors: deletes the GL names, if still linked, with the owner's context
+    // current.
+    void dropGl();
     void orphan();
 
     device* owner;
@@ -50,8 +54,9 @@ public:
     kind what;
     D3DSURFACE_DESC desc;
     const formatInfo* info;
-    GLuint texture = 0;      // colour storage: owned for the back buffer, the container's otherwise
-    GLuint renderbuffer = 0; // depth-stencil storage, owned
+    GLuint texture = 0;          // colour storage: `storage` or the container's
+    glTexture storage;           // the back buffer's colour storage
+    glRenderbuffer renderbuffer; // depth-stencil storage
     int level = 0;
     texture2d* container = nullptr; // referenced while this surface lives
 };
@@ -73,7 +78,7 @@ public:
     D3DSURFACE_DESC top;
     UINT levels;
     const formatInfo* info;
-    GLuint name = 0;
+    glTexture name;
     std::vector<std::vector<std::uint8_t>> shadow; // per level; empty when not lockable
     std::vector<RECT> lockedRects;                 // per level; right == 0 when not locked
     std::vector<bool> readOnly;                    // per level: its lock sends nothing back
@@ -95,7 +100,7 @@ public:
     D3DVOLUME_DESC top;
     UINT levels;
     const formatInfo* info;
-    GLuint name = 0;
+    glTexture name;
     std::vector<std::vector<std::uint8_t>> shadow;
     std::vector<D3DBOX> lockedBoxes; // Right == 0 when not locked
     std::vector<bool> readOnly;      // per level: its lock sends nothing back
@@ -109,7 +114,7 @@ public:
     HRESULT unlock(glState& gl);
     void release(device* owner);
 
-    GLuint name = 0;
+    glBuffer name;
     DWORD usage = 0;
     D3DPOOL pool = D3DPOOL_DEFAULT;
     std::vector<std::uint8_t> shadow;

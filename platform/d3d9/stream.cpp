@@ -8,17 +8,15 @@ void streamBuffer::create(glState& gl, GLsizeiptr size)
 {
     capacity = size;
     head = 0;
-    QEV_GL(glGenBuffers(1, &name));
-    gl.bindCopyWriteBuffer(name);
+    name = glBuffer::make();
+    gl.bindCopyWriteBuffer(name.get());
     QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, capacity, nullptr, GL_STREAM_DRAW));
 }
 
 void streamBuffer::destroy(glState& gl)
 {
-    gl.forgetBuffer(name);
-    if (name)
-        QEV_GL(glDeleteBuffers(1, &name));
-    name = 0;
+    gl.forgetBuffer(name.get());
+    name.reset();
 }
 
 GLintptr streamBuffer::write(glState& gl, const void* data, GLsizeiptr size, GLsizeiptr alignment)
@@ -26,7 +24,7 @@ GLintptr streamBuffer::write(glState& gl, const void* data, GLsizeiptr size, GLs
     if (size <= 0)
         return -1;
     GLsizeiptr offset = (head + alignment - 1) / alignment * alignment;
-    gl.bindCopyWriteBuffer(name);
+    gl.bindCopyWriteBuffer(name.get());
     if (size > capacity) {
         // Larger than the whole ring: grow it, so any draw from user memory fits.
         while (capacity < size)

@@ -3,6 +3,7 @@
 // wraps, and a wrap orphans the storage, so no write waits for the GPU.
 #pragma once
 
+#include "platform/d3d9/globject.h"
 #include "platform/d3d9/glstate.h"
 
 namespace qev_d3d9 {
@@ -15,7 +16,7 @@ public:
     // larger than all of it); returns their offset, or -1 when nothing could be written.
     GLintptr write(glState& gl, const void* data, GLsizeiptr size, GLsizeiptr alignment);
 
-    GLuint name = 0;
+    glBuffer name;
     GLsizeiptr capacity = 0;
     GLsizeiptr head = 0;
 };
