@@ -1,4 +1,4 @@
-#include "tests/d3d9/fixture.h"
+#include "tests/platform/d3d9/fixture.h"
 
 #include <cstdlib>
 

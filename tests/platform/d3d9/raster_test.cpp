@@ -1,5 +1,5 @@
 // Where pixels land: orientation, pixel centres, transforms, culling, depth, blending, clears.
-#include "tests/d3d9/fixture.h"
+#include "tests/platform/d3d9/fixture.h"
 
 #include <epoxy/gl.h>
 

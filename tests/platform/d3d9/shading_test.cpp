@@ -1,6 +1,6 @@
 // What colour pixels get: lighting, texture stages, coordinate generation, samplers, formats,
 // point sprites, vertex input and the program cache.
-#include "tests/d3d9/fixture.h"
+#include "tests/platform/d3d9/fixture.h"
 
 #include <algorithm>
 #include <cmath>

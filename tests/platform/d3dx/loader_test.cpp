@@ -4,7 +4,7 @@
 
 #include "platform/d3d9/faults.h"
 #include "platform/d3d9/inspect.h"
-#include "tests/d3d9/fixture.h"
+#include "tests/platform/d3d9/fixture.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The device as an object: creation and its failures, defaults, caps and formats, the fault seam,
 // locking, reference counting, presentation.
-#include "tests/d3d9/fixture.h"
+#include "tests/platform/d3d9/fixture.h"
 
 #include "platform/d3d9/faults.h"
 
