@@ -11,6 +11,10 @@
 // - Clip-space depth runs from 0 to 1; culling modes name the winding as seen on the screen.
 // - Failures come back as HRESULTs; nothing throws and nothing is written to the program's trace.
 //
+// Render scale: a tool may call qev_platform::setRenderScale(K) (platform/core/renderscale.h)
+// before the device is created; that device then draws every pixel as K × K in GL, while the
+// sizes, viewports and caps the program sees stay its own. The mapping lives in pixelscale.h.
+//
 // Not here: shaders (only null may be set), cube textures, swap chains beyond the implicit one,
 // lost devices, fog, stencil testing (stencil is cleared only), clip planes, vertex blending.
 //

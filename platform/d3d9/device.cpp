@@ -6,6 +6,8 @@
 
 #include "platform/d3d9/translate.h"
 
+#include "platform/core/renderscale.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -162,6 +164,7 @@ HRESULT device::create(HWND hwnd, D3DPRESENT_PARAMETERS& pp, device** out)
     device* d = new device();
     d->window = hwnd;
     d->context = context;
+    d->pixels.k = qev_platform::renderScale();
     liveDevice = d;
     d->presentParameters = pp;
     d->initGl();
@@ -557,9 +560,9 @@ bool device::bindForRead(surface* s)
 
 void device::flushViewport()
 {
-    // Rows are stored top first, so the API's viewport rectangle is GL's as it stands.
-    gl.viewport(GLint(viewport.X), GLint(viewport.Y), GLsizei(viewport.Width),
-                GLsizei(viewport.Height));
+    // Rows are stored top first, so the API's viewport rectangle is GL's, scaled.
+    gl.viewport(pixels.gl(LONG(viewport.X)), pixels.gl(LONG(viewport.Y)), pixels.gl(viewport.Width),
+                pixels.gl(viewport.Height));
     gl.depthRange(viewport.MinZ, viewport.MaxZ);
 }
 
@@ -608,7 +611,7 @@ HRESULT device::clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
             return;
         const bool whole = x0 == 0 && y0 == 0 && x1 == LONG(renderTarget->desc.Width) &&
                            y1 == LONG(renderTarget->desc.Height);
-        gl.scissor(!whole, x0, y0, x1 - x0, y1 - y0);
+        gl.scissor(!whole, pixels.gl(x0), pixels.gl(y0), pixels.gl(x1 - x0), pixels.gl(y1 - y0));
         QEV_GL(glClear(mask));
     };
     if (count == 0) {
@@ -630,7 +633,7 @@ HRESULT device::present()
     if (w > 0 && h > 0) {
         gl.bindDrawFramebuffer(0);
         gl.scissor(false);
-        const GLint bw = GLint(backBuffer->desc.Width), bh = GLint(backBuffer->desc.Height);
+        const GLint bw = pixels.gl(backBuffer->desc.Width), bh = pixels.gl(backBuffer->desc.Height);
         const bool scaled = bw != w || bh != h;
         // The window's rows run bottom first: the top row of the back buffer goes to the top.
         QEV_GL(glBlitFramebuffer(0, 0, bw, bh, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
@@ -770,7 +773,8 @@ void device::fillUniforms()
     valueToFloats(material.Emissive, u.materialEmissive);
     colourToFloats(renderStates[D3DRS_AMBIENT], u.globalAmbient);
     colourToFloats(renderStates[D3DRS_TEXTUREFACTOR], u.textureFactor);
-    const float maxSize = std::min(bitsFloat(renderStates[D3DRS_POINTSIZE_MAX]), maxPointSize);
+    const float maxSize = std::min(bitsFloat(renderStates[D3DRS_POINTSIZE_MAX]),
+                                   pixels.apiPointSize(maxPointSize));
     u.pointParams[0] = bitsFloat(renderStates[D3DRS_POINTSIZE]);
     u.pointParams[1] = bitsFloat(renderStates[D3DRS_POINTSIZE_MIN]);
     u.pointParams[2] = std::max(maxSize, u.pointParams[1]);
@@ -947,7 +951,7 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
         currentKey = buildKey(layout, type);
         layoutKey = layoutId(layout);
         lastPoints = points;
-        currentProgram = &programs.get(currentKey, gl);
+        currentProgram = &programs.get(currentKey, gl, pixels);
         dirty |= dirtyTextures;
     }
     if (!currentProgram->name)

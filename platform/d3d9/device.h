@@ -11,6 +11,7 @@
 #include "platform/d3d9/fixedfunction.h"
 #include "platform/d3d9/globject.h"
 #include "platform/d3d9/glstate.h"
+#include "platform/d3d9/pixelscale.h"
 #include "platform/d3d9/resources.h"
 #include "platform/d3d9/stream.h"
 #include "platform/d3d9/vertexlayout.h"
@@ -89,7 +90,8 @@ public:
     int readLevel = 0;
     surface* backBuffer = nullptr;
     surface* autoDepth = nullptr;
-    float maxPointSize = 1.0f;
+    float maxPointSize = 1.0f; // GL pixels
+    pixelScale pixels;         // the render scale the device was created with
     programCache programs;
     streamBuffer uniformStream;
     streamBuffer vertexStream;

@@ -68,19 +68,11 @@ std::string materialColour(std::uint8_t source, const char* fromUniform)
 
 } // namespace
 
-// The API puts pixel centres on integer coordinates, GL half a pixel further on, so vertices move
-// by (almost) half a pixel. Slightly less than half: a pixel centre that lies exactly on an
-// edge, which the API's top-left rule gives to the primitive right of or below the edge, then
-// falls just inside that primitive, and a vertex on a pixel centre interpolates to a value just
-// past its own rather than just before it (a texture coordinate of exactly 0 or 0.5 must not
-// round down into the texel before it).
-constexpr const char* pixelShiftDeclaration = "const float pixelShift = 63.0 / 128.0;\n";
-
-std::string vertexShaderSource(const ffKey& k)
+std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
 {
     std::string s = "#version 330 core\n";
     s += uniformBlock;
-    s += pixelShiftDeclaration;
+    s += scale.glslConstants();
     s += "layout(location = 0) in vec4 inPosition;\n";
     if (k.hasNormal)
         s += "layout(location = 1) in vec3 inNormal;\n";
@@ -105,7 +97,7 @@ std::string vertexShaderSource(const ffKey& k)
 
     if (k.pretransformed) {
         // Screen pixels with centres on integer coordinates: GL's centres sit half a pixel
-        // further (see pixelShift). Rows are stored top first, so screen y is GL window y as it
+        // further (see pixelscale.h). Rows are stored top first, so screen y is GL window y as it
         // is. 1 / rhw is w, for perspective-correct interpolation.
         s += "    float w = inPosition.w != 0.0 ? 1.0 / inPosition.w : 1.0;\n"
              "    vec2 ndc = (inPosition.xy + pixelShift - viewport.xy) / viewport.zw * 2.0 - 1.0;\n"
@@ -115,7 +107,7 @@ std::string vertexShaderSource(const ffKey& k)
     } else {
         // Clip space as the API has it (depth 0..w, y up, centres on integer pixels) turned into
         // GL's in this one place: y is mirrored because rows are stored top first, depth goes
-        // to -w..w, and x, y move by pixelShift.
+        // to -w..w, and x, y move by pixelShift (see pixelscale.h).
         s += "    vec4 posView = worldView * vec4(inPosition.xyz, 1.0);\n"
              "    vec4 clip = projection * posView;\n"
              "    vec2 shift = clip.w * 2.0 * pixelShift / viewport.zw;\n"
@@ -196,7 +188,7 @@ std::string vertexShaderSource(const ffKey& k)
                  "    size = pointParams.w * size *\n"
                  "           sqrt(1.0 / (pointScale.x + pointScale.y * De + pointScale.z * De * De));\n";
         }
-        s += "    gl_PointSize = clamp(size, pointParams.y, pointParams.z);\n";
+        s += "    gl_PointSize = clamp(size, pointParams.y, pointParams.z) * pixelScale;\n";
     }
     s += "}\n";
     return s;
@@ -323,13 +315,13 @@ glShader compile(GLenum type, const std::string& source)
 
 } // namespace
 
-const ffProgram& programCache::get(const ffKey& key, glState& gl)
+const ffProgram& programCache::get(const ffKey& key, glState& gl, const pixelScale& scale)
 {
     auto it = programs.find(key);
     if (it != programs.end())
         return it->second;
     ffProgram p;
-    glShader vs = compile(GL_VERTEX_SHADER, vertexShaderSource(key));
+    glShader vs = compile(GL_VERTEX_SHADER, vertexShaderSource(key, scale));
     glShader fs = compile(GL_FRAGMENT_SHADER, fragmentShaderSource(key));
     if (vs && fs) {
         glProgram prog = glProgram::make();

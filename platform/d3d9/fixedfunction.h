@@ -10,6 +10,7 @@
 #include "platform/d3d9/caps.h"
 #include "platform/d3d9/globject.h"
 #include "platform/d3d9/glstate.h"
+#include "platform/d3d9/pixelscale.h"
 
 #include <cstdint>
 #include <cstring>
@@ -77,7 +78,8 @@ struct ffUniforms {
     float lightSpot[caps::MaxActiveLights][4];        // cos(theta / 2), cos(phi / 2)
 };
 
-std::string vertexShaderSource(const ffKey& key);
+// Pixel positions and point sizes follow the device's pixel scale.
+std::string vertexShaderSource(const ffKey& key, const pixelScale& scale);
 std::string fragmentShaderSource(const ffKey& key);
 
 struct ffProgram {
@@ -87,7 +89,7 @@ struct ffProgram {
 class programCache {
 public:
     // The program for `key`, compiled and linked on first use.
-    const ffProgram& get(const ffKey& key, glState& gl);
+    const ffProgram& get(const ffKey& key, glState& gl, const pixelScale& scale);
     void release();
     int compiled() const { return int(programs.size()); }
 

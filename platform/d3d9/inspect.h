@@ -1,7 +1,8 @@
 // Read-only views into the Direct3D 9 stand-in for tests and benchmarks.
 //
 // readBack gives the pixels of any colour surface (back buffer, render-target level) as 32-bit
-// ARGB values, row 0 the top of the picture, the way the program's drawing put them there;
+// ARGB values, row 0 the top of the picture, the way the program's drawing put them there (at a
+// render scale K, the back buffer and render targets give K times their width and height);
 // formats without alpha read as alpha 0xFF, G16R16 gives the high bytes of R and G with blue 0.
 // The counters let a benchmark show that redundant state costs no GL call and how many fixed-
 // function programs a scene needs.
@@ -14,7 +15,8 @@
 
 namespace qev_d3d9 {
 
-// Fills `argb` with the surface's width × height pixels, row by row from the top.
+// Fills `argb` with the surface's width × height pixels (times K, see above), row by row from
+// the top.
 HRESULT readBack(IDirect3DSurface9* surface, std::vector<std::uint32_t>& argb);
 
 // Number of fixed-function GL programs compiled by the live device (each state combination once).

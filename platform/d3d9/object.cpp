@@ -3,6 +3,7 @@
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/faultstate.h"
 #include "platform/d3d9/formats.h"
+#include "platform/core/renderscale.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -93,7 +94,8 @@ D3DCAPS9 caps::deviceCaps()
     c.MaxTextureBlendStages = MaxTextureStages;
     c.MaxSimultaneousTextures = MaxTextureStages;
     c.MaxActiveLights = MaxActiveLights;
-    c.MaxPointSize = probedMaxPointSize();
+    // In the program's pixels: at render scale K a point is drawn K times larger.
+    c.MaxPointSize = pixelScale{qev_platform::renderScale()}.apiPointSize(probedMaxPointSize());
     c.MaxPrimitiveCount = 0xFFFFFF;
     c.MaxVertexIndex = 0xFFFFFF;
     c.MaxStreams = MaxStreams;

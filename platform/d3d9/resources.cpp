@@ -103,15 +103,15 @@ HRESULT surface::allocate()
     if (what == kind::depthStencil) {
         renderbuffer = glRenderbuffer::make();
         QEV_GL(glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer.get()));
-        QEV_GL(glRenderbufferStorage(GL_RENDERBUFFER, info->internalFormat, GLsizei(desc.Width),
-                                     GLsizei(desc.Height)));
+        QEV_GL(glRenderbufferStorage(GL_RENDERBUFFER, info->internalFormat,
+                                     owner->pixels.gl(desc.Width), owner->pixels.gl(desc.Height)));
     } else if (what == kind::backBuffer) {
         storage = glTexture::make();
         texture = storage.get();
         owner->gl.bindTextureForUpload(GL_TEXTURE_2D, texture);
-        QEV_GL(glTexImage2D(GL_TEXTURE_2D, 0, GLint(info->internalFormat), GLsizei(desc.Width),
-                            GLsizei(desc.Height), 0, info->uploadFormat, info->uploadType,
-                            nullptr));
+        QEV_GL(glTexImage2D(GL_TEXTURE_2D, 0, GLint(info->internalFormat),
+                            owner->pixels.gl(desc.Width), owner->pixels.gl(desc.Height), 0,
+                            info->uploadFormat, info->uploadType, nullptr));
         QEV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0));
     }
     return allocationResult();
@@ -147,10 +147,12 @@ HRESULT texture2d::allocate()
 {
     name = glTexture::make();
     owner->gl.bindTextureForUpload(GL_TEXTURE_2D, name.get());
+    // Render targets are drawn into, at the device's scale; the program's own texels are not.
+    const pixelScale scale = (top.Usage & D3DUSAGE_RENDERTARGET) ? owner->pixels : pixelScale{};
     for (UINT l = 0; l < levels; ++l) {
         QEV_GL(glTexImage2D(GL_TEXTURE_2D, GLint(l), GLint(info->internalFormat),
-                            GLsizei(levelWidth(l)), GLsizei(levelHeight(l)), 0, info->uploadFormat,
-                            info->uploadType, nullptr));
+                            scale.gl(levelWidth(l)), scale.gl(levelHeight(l)), 0,
+                            info->uploadFormat, info->uploadType, nullptr));
     }
     QEV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1)));
     applySwizzle(GL_TEXTURE_2D, info);
@@ -189,11 +191,37 @@ HRESULT texture2d::unlock(UINT level)
     const size_t bpp = size_t(info->bytesPerPixel);
     const size_t w = levelWidth(level);
     owner->gl.bindTextureForUpload(GL_TEXTURE_2D, name.get());
+    if (levels == 1 && uploadFiner(r))
+        return D3D_OK;
     owner->gl.unpackLayout(GLint(w), 0);
     const std::uint8_t* first = shadow[level].data() + size_t(r.top) * w * bpp + size_t(r.left) * bpp;
     QEV_GL(glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.left, r.top, r.right - r.left,
                            r.bottom - r.top, info->uploadFormat, info->uploadType, first));
     return D3D_OK;
+}
+
+// At a render scale above 1, a single-level texture filled whole from a text bitmap takes the
+// bitmap's finer texels (see pixelscale.h); one filled otherwise returns to its own size. The
+// texture is bound for upload.
+bool texture2d::uploadFiner(const RECT& written)
+{
+    const int k = owner->pixels.k;
+    if (k == 1)
+        return false;
+    const LONG w = LONG(top.Width), h = LONG(top.Height);
+    const bool whole = written.left == 0 && written.top == 0 && written.right == w && written.bottom == h;
+    const std::vector<std::uint8_t> fine =
+        whole ? finerTexels(k, shadow[0].data(), int(w), int(h), info->bytesPerPixel)
+              : std::vector<std::uint8_t>{};
+    const int scale = fine.empty() ? 1 : k;
+    if (scale == 1 && storageScale == 1)
+        return false;
+    owner->gl.unpackLayout(GLint(w) * scale, 0);
+    QEV_GL(glTexImage2D(GL_TEXTURE_2D, 0, GLint(info->internalFormat), GLsizei(w) * scale,
+                        GLsizei(h) * scale, 0, info->uploadFormat, info->uploadType,
+                        fine.empty() ? shadow[0].data() : fine.data()));
+    storageScale = scale;
+    return true;
 }
 
 D3DSURFACE_DESC texture2d::levelDesc(UINT level) const

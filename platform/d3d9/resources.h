@@ -9,6 +9,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/formats.h"
 #include "platform/d3d9/globject.h"
+#include "platform/d3d9/pixelscale.h"
 #include "platform/d3d9/glstate.h"
 #include "platform/d3d9/vertexlayout.h"
 
@@ -74,9 +75,11 @@ public:
     bool lockable() const;
     HRESULT lock(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
     HRESULT unlock(UINT level);
+    bool uploadFiner(const RECT& written);
 
     D3DSURFACE_DESC top;
     UINT levels;
+    int storageScale = 1; // GL holds level 0 this many times larger than its size
     const formatInfo* info;
     glTexture name;
     std::vector<std::vector<std::uint8_t>> shadow; // per level; empty when not lockable

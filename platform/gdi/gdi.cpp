@@ -1,5 +1,7 @@
 #include "platform/gdi/gdi.h"
 
+#include "platform/core/renderscale.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -21,6 +23,9 @@ struct gdiBitmap {
     int height = 0;    // rows, always positive
     bool topDown = true;
     std::vector<std::uint32_t> pixels; // 0x00RRGGBB, bytes B G R 0 in memory
+    // At a render scale K above 1: the same text K times finer, rows in the same order.
+    int k = 1;
+    std::vector<std::uint32_t> fine;
 };
 
 // One glyph as the font rasterised it: coverage rows and their place relative to the pen on the
@@ -40,12 +45,21 @@ struct freetypeDeleter {
     void operator()(FT_Face face) const { FT_Done_Face(face); }
 };
 
+// The font file opened at one pixel size, with its glyphs.
+struct gdiFace {
+    std::unique_ptr<FT_FaceRec_, freetypeDeleter> face;
+    std::array<gdiGlyph, 256> glyphs; // by Windows-1252 code
+};
+
 struct gdiFont {
     std::unique_ptr<FT_LibraryRec_, freetypeDeleter> library;
-    std::unique_ptr<FT_FaceRec_, freetypeDeleter> face; // declared after: released first
+    gdiFace face; // declared after the library: released first
     int ascent = 0;
     int descent = 0;
-    std::array<gdiGlyph, 256> glyphs; // by Windows-1252 code
+    // At a render scale K above 1: the face at K times the size, for finer rasters. Its glyphs
+    // are placed where the face's glyphs go, K times further, so the text's layout stays.
+    int k = 1;
+    gdiFace fine;
 };
 
 struct gdiContext {
@@ -131,7 +145,7 @@ bool matchFont(const char* face, int weight, std::string& file, int& index)
 int ceilPixels(FT_Pos value) { return static_cast<int>((value + 63) >> 6); }
 int roundPixels(FT_Pos value) { return static_cast<int>((value + 32) >> 6); }
 
-const gdiGlyph& glyphOf(gdiFont& font, unsigned char code)
+const gdiGlyph& glyphOf(gdiFace& font, unsigned char code)
 {
     gdiGlyph& glyph = font.glyphs[code];
     if (glyph.loaded)
@@ -175,33 +189,69 @@ std::uint32_t blend(std::uint32_t under, std::uint32_t over, unsigned alpha)
     return out;
 }
 
-std::uint32_t* rowOf(gdiBitmap& bitmap, int y)
+// One raster of a bitmap: its pixels (the program's, or the finer ones) and their size.
+struct raster {
+    std::uint32_t* pixels;
+    int width, height;
+    bool topDown;
+
+    std::uint32_t* rowOf(int y) const
+    {
+        const int row = topDown ? y : height - 1 - y;
+        return pixels + static_cast<std::ptrdiff_t>(row) * width;
+    }
+};
+
+raster coarseRaster(gdiBitmap& bitmap)
 {
-    const int row = bitmap.topDown ? y : bitmap.height - 1 - y;
-    return bitmap.pixels.data() + static_cast<std::ptrdiff_t>(row) * bitmap.width;
+    return {bitmap.pixels.data(), bitmap.width, bitmap.height, bitmap.topDown};
 }
 
-void fillRect(gdiBitmap& bitmap, int x0, int y0, int x1, int y1, std::uint32_t pixel)
+raster fineRaster(gdiBitmap& bitmap)
+{
+    return {bitmap.fine.data(), bitmap.width * bitmap.k, bitmap.height * bitmap.k, bitmap.topDown};
+}
+
+void fillRect(const raster& bitmap, int x0, int y0, int x1, int y1, std::uint32_t pixel)
 {
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
     x1 = std::min(x1, bitmap.width);
     y1 = std::min(y1, bitmap.height);
     for (int y = y0; y < y1; ++y)
-        std::fill(rowOf(bitmap, y) + x0, rowOf(bitmap, y) + std::max(x1, x0), pixel);
+        std::fill(bitmap.rowOf(y) + x0, bitmap.rowOf(y) + std::max(x1, x0), pixel);
 }
 
-void drawGlyph(gdiBitmap& bitmap, const gdiGlyph& glyph, int penX, int baseline, std::uint32_t pixel)
+void drawGlyph(const raster& bitmap, const gdiGlyph& glyph, int penX, int baseline, std::uint32_t pixel)
 {
     const int x0 = penX + glyph.left;
     const int y0 = baseline - glyph.top;
     for (int row = std::max(0, -y0); row < glyph.rows && y0 + row < bitmap.height; ++row) {
-        std::uint32_t* out = rowOf(bitmap, y0 + row);
+        std::uint32_t* out = bitmap.rowOf(y0 + row);
         const std::uint8_t* in = glyph.coverage.data() + static_cast<std::ptrdiff_t>(row) * glyph.width;
         for (int col = std::max(0, -x0); col < glyph.width && x0 + col < bitmap.width; ++col)
             if (in[col])
                 out[x0 + col] = blend(out[x0 + col], pixel, in[col]);
     }
+}
+
+// The font file at `height` pixels (negative: em size, positive: cell height), or null.
+FT_Face openFace(FT_Library library, const std::string& file, int index, int height)
+{
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, file.c_str(), index, &face) != 0)
+        return nullptr;
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    const FT_Long pixels = height == 0 ? 16 : std::abs(height);
+    FT_Size_RequestRec request{};
+    // Negative: the em square is that many pixels; positive: ascent + descent is.
+    request.type = height > 0 ? FT_SIZE_REQUEST_TYPE_REAL_DIM : FT_SIZE_REQUEST_TYPE_NOMINAL;
+    request.height = pixels << 6;
+    if (FT_Request_Size(face, &request) != 0) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    return face;
 }
 
 } // namespace
@@ -232,6 +282,12 @@ HBITMAP CreateDIBSection(HDC, int width, int height, void** bits)
     bitmap->height = std::abs(height);
     bitmap->topDown = height < 0;
     bitmap->pixels.assign(static_cast<std::size_t>(width) * bitmap->height, 0);
+    bitmap->k = qev_platform::renderScale();
+    if (bitmap->k > 1) {
+        bitmap->fine.assign(bitmap->pixels.size() * static_cast<std::size_t>(bitmap->k * bitmap->k), 0);
+        qev_platform::publishFineRaster({bitmap->width, bitmap->height, bitmap->pixels.data(),
+                                         bitmap->k, bitmap->fine.data()});
+    }
     if (bits)
         *bits = bitmap->pixels.data();
     return bitmap;
@@ -248,18 +304,16 @@ HFONT CreateFontA(int height, int weight, const char* face)
     if (FT_Init_FreeType(&library) != 0)
         return nullptr;
     font->library.reset(library);
-    FT_Face ftFace = nullptr;
-    if (FT_New_Face(library, file.c_str(), index, &ftFace) != 0)
+    FT_Face ftFace = openFace(library, file, index, height);
+    if (!ftFace)
         return nullptr;
-    font->face.reset(ftFace);
-    FT_Select_Charmap(ftFace, FT_ENCODING_UNICODE);
-    const FT_Long pixels = height == 0 ? 16 : std::abs(height);
-    FT_Size_RequestRec request{};
-    // Negative: the em square is that many pixels; positive: ascent + descent is.
-    request.type = height > 0 ? FT_SIZE_REQUEST_TYPE_REAL_DIM : FT_SIZE_REQUEST_TYPE_NOMINAL;
-    request.height = pixels << 6;
-    if (FT_Request_Size(ftFace, &request) != 0)
-        return nullptr;
+    font->face.face.reset(ftFace);
+    font->k = qev_platform::renderScale();
+    if (font->k > 1) {
+        font->fine.face.reset(openFace(library, file, index, (height == 0 ? -16 : height) * font->k));
+        if (!font->fine.face)
+            font->k = 1;
+    }
     // The cell spans the font's clipping ascent and descent (usWin*), which cover accented
     // capitals, when the font has them; else its typographic ones.
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ftFace, FT_SFNT_OS2));
@@ -290,6 +344,8 @@ HFONT SelectObject(HDC dc, HFONT font)
 
 BOOL DeleteObject(HBITMAP bitmap)
 {
+    if (bitmap)
+        qev_platform::withdrawFineRaster(bitmap->pixels.data());
     delete bitmap;
     return bitmap ? TRUE : FALSE;
 }
@@ -333,7 +389,7 @@ BOOL GetTextExtentPoint32A(HDC dc, const char* text, int count, SIZE* size)
         return FALSE;
     LONG width = 0;
     for (int i = 0; i < count; ++i)
-        width += glyphOf(*dc->font, static_cast<unsigned char>(text[i])).advance;
+        width += glyphOf(dc->font->face, static_cast<unsigned char>(text[i])).advance;
     size->cx = width;
     size->cy = dc->font->ascent + dc->font->descent;
     return TRUE;
@@ -347,13 +403,23 @@ BOOL ExtTextOutA(HDC dc, int x, int y, const char* text, UINT count)
     gdiBitmap& bitmap = *dc->bitmap;
     SIZE cell{};
     GetTextExtentPoint32A(dc, text, static_cast<int>(count), &cell);
-    // Opaque background: the text's cells first, then the glyphs over them.
-    fillRect(bitmap, x, y, x + cell.cx, y + cell.cy, pixelOf(dc->backColour));
+    const std::uint32_t paper = pixelOf(dc->backColour);
     const std::uint32_t ink = pixelOf(dc->textColour);
+    // The finer raster, when both the bitmap and the font have one at the same scale, takes the
+    // same text with every position K times further.
+    const bool finer = bitmap.k > 1 && bitmap.k == font.k;
+    const int k = bitmap.k;
+    // Opaque background: the text's cells first, then the glyphs over them.
+    fillRect(coarseRaster(bitmap), x, y, x + cell.cx, y + cell.cy, paper);
+    if (finer)
+        fillRect(fineRaster(bitmap), k * x, k * y, k * (x + cell.cx), k * (y + cell.cy), paper);
     int pen = x;
     for (UINT i = 0; i < count; ++i) {
-        const gdiGlyph& glyph = glyphOf(font, static_cast<unsigned char>(text[i]));
-        drawGlyph(bitmap, glyph, pen, y + font.ascent, ink);
+        const auto code = static_cast<unsigned char>(text[i]);
+        const gdiGlyph& glyph = glyphOf(font.face, code);
+        drawGlyph(coarseRaster(bitmap), glyph, pen, y + font.ascent, ink);
+        if (finer)
+            drawGlyph(fineRaster(bitmap), glyphOf(font.fine, code), k * pen, k * (y + font.ascent), ink);
         pen += glyph.advance;
     }
     return TRUE;

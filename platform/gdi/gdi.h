@@ -25,6 +25,11 @@
 //   top); the cell is filled with the background colour, then the glyph's coverage blends the
 //   text colour over it. Everything is clipped to the bitmap.
 // - Bitmaps are 32 bits per pixel, rows packed without padding (width × 4 bytes).
+// - At a render scale K above 1 (platform/core/renderscale.h), every bitmap also holds a raster
+//   K times finer and every font a face K times larger; text drawn goes into both, the finer one
+//   with every position K times further, so a texture the program fills from the bitmap can be
+//   given the finer raster (the Direct3D stand-in does this). What the program reads (pixels,
+//   extents, cell height) is the same at every scale.
 // - Nothing here throws or writes to the program's trace; failures are returned.
 #pragma once
 

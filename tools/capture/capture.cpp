@@ -3,6 +3,7 @@
 //   qev-capture --time T [--fps F] [--out FILE.png]
 //   qev-capture --from A --to B --fps F [--out DIR]         (DIR/frame-00000.png, ...)
 //   qev-capture --from A --to B --fps F --video FILE.mp4    (needs ffmpeg on PATH)
+//   --scale K (1 to 4, with any of them) renders K times the demo's width and height
 //
 // The content is built exactly as the demo builds it, from the images and music in the working
 // directory, on SDL's offscreen video driver. Frames are drawn in time order with the demo's own
@@ -11,8 +12,12 @@
 // carried-over state the demo would have. There is no real-time clock and no sleeping: t is
 // A + k / F. A range without --out or --video renders and reads back every frame and reports
 // the rate, which is how the benchmark measures each scene.
+//
+// The scale is a creation option of the platform stand-ins: the demo builds its content and draws
+// in its own 640 × 480 units, and the device draws each of its pixels as K × K.
 #include "app/exception.h"
 #include "demo/content.h"
+#include "platform/core/renderscale.h"
 #include "platform/d3d9/inspect.h"
 
 #include <SDL.h>
@@ -41,6 +46,7 @@ struct options {
     double from = 0.0, to = 0.0;
     bool range = false;
     double fps = 30.0;
+    int scale = 1;
     std::string out;
     std::string video;
 };
@@ -50,7 +56,8 @@ struct options {
     std::fprintf(stderr,
                  "qev-capture: %s\n"
                  "usage: qev-capture --time T [--fps F] [--out FILE.png]\n"
-                 "       qev-capture --from A --to B --fps F [--out DIR | --video FILE.mp4]\n",
+                 "       qev-capture --from A --to B --fps F [--out DIR | --video FILE.mp4]\n"
+                 "       either with --scale K (K = 1 to 4) for K times the width and height\n",
                  why);
     std::exit(2);
 }
@@ -88,6 +95,13 @@ options parse(int argc, char** argv)
             o.out = v;
         } else if (a == "--video") {
             o.video = v;
+        } else if (a == "--scale") {
+            const double k = number(v, "--scale");
+            if (k != std::floor(k) || !qev_platform::setRenderScale(int(k)))
+                usage((std::string("--scale takes a whole number from 1 to ") +
+                       std::to_string(qev_platform::maxRenderScale) + ", not " + v)
+                          .c_str());
+            o.scale = int(k);
         } else {
             usage(("unknown option " + a).c_str());
         }
@@ -134,10 +148,10 @@ struct frameBuffer {
     std::vector<std::uint32_t> argb;
 };
 
-void readFrame(content& c, frameBuffer& frame)
+void readFrame(content& c, int scale, frameBuffer& frame)
 {
-    frame.width = c.dev->width();
-    frame.height = c.dev->height();
+    frame.width = c.dev->width() * scale;
+    frame.height = c.dev->height() * scale;
     if (qev_d3d9::readBack(c.dev->targetSurfaces[0], frame.argb) != D3D_OK) {
         std::fprintf(stderr, "qev-capture: the back buffer cannot be read\n");
         std::exit(1);
@@ -192,9 +206,10 @@ int run(const options& o, clockType::time_point processStart)
 
     // The frame a step earlier leaves the state that the demo would carry into the first one.
     drawFrame(c, float(first - step));
-    readFrame(c, frame);
+    readFrame(c, o.scale, frame);
     const double firstFrame = secondsSince(processStart);
     std::printf("start-up %.3f s, first frame %.3f s after process start\n", startup, firstFrame);
+    std::printf("rendering %d x %d (scale %d)\n", frame.width, frame.height, o.scale);
 
     if (!o.out.empty() && o.range)
         std::filesystem::create_directories(o.out);
@@ -212,7 +227,7 @@ int run(const options& o, clockType::time_point processStart)
     for (long k = 0; k < count; ++k) {
         const double t = first + double(k) * step;
         drawFrame(c, float(t));
-        readFrame(c, frame);
+        readFrame(c, o.scale, frame);
         if (video) {
             const std::size_t bytes = frame.argb.size() * 4;
             if (std::fwrite(frame.argb.data(), 1, bytes, video) != bytes) {
@@ -230,8 +245,8 @@ int run(const options& o, clockType::time_point processStart)
         }
         if (clockType::now() - lastReport > std::chrono::seconds(1)) {
             lastReport = clockType::now();
-            std::printf("frame %ld/%ld  t = %.3f s  %.1f frames/s\n", k + 1, count, t,
-                        double(k + 1) / secondsSince(renderStart));
+            std::printf("frame %ld/%ld  t = %.3f s  %d x %d  %.1f frames/s\n", k + 1, count, t,
+                        frame.width, frame.height, double(k + 1) / secondsSince(renderStart));
             std::fflush(stdout);
         }
     }
@@ -240,7 +255,8 @@ int run(const options& o, clockType::time_point processStart)
         std::fprintf(stderr, "qev-capture: ffmpeg failed\n");
         return 1;
     }
-    std::printf("%ld frames in %.3f s: %.1f frames/s\n", count, elapsed, double(count) / elapsed);
+    std::printf("%ld frames of %d x %d in %.3f s: %.1f frames/s\n", count, frame.width,
+                frame.height, elapsed, double(count) / elapsed);
     return 0;
 }
 

@@ -201,7 +201,7 @@ TEST(fixedFunctionKey, SourcesCarryTheRulesOfTheKey)
                    D3DTA_TEXTURE, 0, texture2D, coordSet0, 0, 0};
     k.stages[1] = {D3DTOP_BLENDFACTORALPHA, D3DTA_TEXTURE, D3DTA_CURRENT, 0, 0, 0, texture3D,
                    coordCameraNormal, 3, 0};
-    const std::string vs = vertexShaderSource(k), fs = fragmentShaderSource(k);
+    const std::string vs = vertexShaderSource(k, pixelScale{}), fs = fragmentShaderSource(k);
     EXPECT_NE(vs.find("pixelShift"), std::string::npos);
     EXPECT_NE(vs.find("vec4(inTex0.xy, 1.0, 0.0)"), std::string::npos); // (u, v, 1, 0)
     EXPECT_NE(vs.find("textureMatrix[1] * vec4(normalView, 1.0)"), std::string::npos);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -274,6 +275,70 @@ TEST_F(capture, videoIsEncodedWhenFfmpegIsInstalled)
     writeAll(0xFF000000);
     ASSERT_EQ(run("--from 0 --to 0.5 --fps 10 --video clip.mp4"), 0) << log;
     EXPECT_GT(fs::file_size(dir / "clip.mp4"), 1000u);
+}
+
+// [SECTION] Scale
+
+// The mean of each k × k block, per channel.
+picture boxDownsampled(const picture& p, int k)
+{
+    picture out;
+    out.width = p.width / k;
+    out.height = p.height / k;
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            int sum[3] = {};
+            for (int j = 0; j < k; ++j)
+                for (int i = 0; i < k; ++i) {
+                    const std::uint32_t px = p.at(k * x + i, k * y + j);
+                    sum[0] += red(px);
+                    sum[1] += green(px);
+                    sum[2] += blue(px);
+                }
+            const int n = k * k;
+            out.argb.push_back(0xFF000000u | std::uint32_t((sum[0] + n / 2) / n) << 16 |
+                               std::uint32_t((sum[1] + n / 2) / n) << 8 |
+                               std::uint32_t((sum[2] + n / 2) / n));
+        }
+    }
+    return out;
+}
+
+TEST_F(capture, scaleTwoBoxDownsampledIsTheScaleOnePicture)
+{
+    writeAll(0xFF000000);
+    ASSERT_TRUE(writeImage(dir / "data/zefhead.png", 0xFFFFFF00));
+    // t = 37: the shells, the yellow face, a caption; edges of every kind.
+    const picture one = frameAt(37.0f);
+    ASSERT_EQ(run("--time 37 --scale 1 --out same.png"), 0) << log;
+    EXPECT_EQ(loadPng(dir / "same.png").argb, one.argb) << "--scale 1 is the plain picture";
+    ASSERT_EQ(run("--time 37 --scale 2 --out two.png"), 0) << log;
+    EXPECT_NE(log.find("1280 x 960"), std::string::npos) << log;
+    const picture two = loadPng(dir / "two.png");
+    ASSERT_EQ(two.width, 1280);
+    ASSERT_EQ(two.height, 960);
+    // The same picture, finer: edges (caption glyphs above all) may move within their pixel.
+    const picture down = boxDownsampled(two, 2);
+    double total = 0;
+    int far = 0;
+    for (std::size_t i = 0; i < one.argb.size(); ++i) {
+        const std::uint32_t a = one.argb[i], b = down.argb[i];
+        const int d = std::max({std::abs(red(a) - red(b)), std::abs(green(a) - green(b)),
+                                std::abs(blue(a) - blue(b))});
+        total += d;
+        far += d > 32;
+    }
+    EXPECT_LT(total / double(one.argb.size()), 2.5) << "mean difference";
+    EXPECT_LT(far, int(one.argb.size() / 50)) << "pixels more than 32 off";
+}
+
+TEST_F(capture, refusesScalesOutsideOneToFour)
+{
+    for (const char* scale : {"0", "5", "-1", "1.5", "two"}) {
+        EXPECT_EQ(run(std::string("--time 1 --scale ") + scale), 2) << scale;
+        EXPECT_NE(log.find("--scale"), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(dir / "capture.png")) << scale;
+    }
 }
 
 TEST_F(capture, refusesMalformedCommandLines)

@@ -1,0 +1,75 @@
+#include "platform/d3d9/pixelscale.h"
+
+#include "platform/core/renderscale.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+namespace qev_d3d9 {
+
+// The API puts pixel centres on integer coordinates, GL half a pixel further on, so vertices move
+// by (almost) half a GL pixel. Slightly less than half: a pixel centre that lies exactly on an
+// edge, which the API's top-left rule gives to the primitive right of or below the edge, then
+// falls just inside that primitive, and a vertex on a pixel centre interpolates to a value just
+// past its own rather than just before it (a texture coordinate of exactly 0 or 0.5 must not
+// round down into the texel before it).
+std::string pixelScale::glslConstants() const
+{
+    return "const float pixelScale = " + std::to_string(k) +
+           ".0;\nconst float pixelShift = 63.0 / 128.0 / pixelScale;\n";
+}
+
+namespace {
+
+// Sum of the channel differences of two 0x00RRGGBB pixels.
+int distance(std::uint32_t a, std::uint32_t b)
+{
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        d += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+    return d;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> finerTexels(int k, const std::uint8_t* texels, int width, int height,
+                                      int bytesPerTexel)
+{
+    const qev_platform::fineRaster* raster = qev_platform::findFineRaster(width, height);
+    if (k == 1 || !raster || raster->k != k || bytesPerTexel > 8)
+        return {};
+    // Learn the conversion: every pixel value must give one texel value wherever it occurs.
+    std::unordered_map<std::uint32_t, std::uint64_t> conversion;
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t texel = 0;
+        std::memcpy(&texel, texels + i * std::size_t(bytesPerTexel), std::size_t(bytesPerTexel));
+        const auto [at, added] = conversion.emplace(raster->coarse[i] & 0xFFFFFF, texel);
+        if (!added && at->second != texel)
+            return {};
+    }
+    // A finer pixel value that the bitmap lacks converts as its nearest value that it has.
+    const auto convert = [&](std::uint32_t pixel) {
+        auto found = conversion.find(pixel);
+        if (found != conversion.end())
+            return found->second;
+        auto nearest = conversion.begin();
+        for (auto it = conversion.begin(); it != conversion.end(); ++it) {
+            if (distance(it->first, pixel) < distance(nearest->first, pixel))
+                nearest = it;
+        }
+        const std::uint64_t texel = nearest->second;
+        conversion.emplace(pixel, texel);
+        return texel;
+    };
+    const std::size_t fineCount = count * std::size_t(k) * std::size_t(k);
+    std::vector<std::uint8_t> fine(fineCount * std::size_t(bytesPerTexel));
+    for (std::size_t i = 0; i < fineCount; ++i) {
+        const std::uint64_t texel = convert(raster->fine[i] & 0xFFFFFF);
+        std::memcpy(fine.data() + i * std::size_t(bytesPerTexel), &texel, std::size_t(bytesPerTexel));
+    }
+    return fine;
+}
+
+} // namespace qev_d3d9

@@ -1,0 +1,47 @@
+// The one place where the API's pixels become GL's.
+//
+// A device made at render scale K (see platform/core/renderscale.h) draws every API pixel (x, y)
+// as the K × K block of GL pixels whose first is (K·x, K·y). So:
+// - the back buffer, render targets and depth-stencil surfaces are K times larger in GL, while
+//   their descriptions keep the sizes the program asked for;
+// - viewports and clear rectangles are K times larger in GL;
+// - pre-transformed positions are API pixels: the viewport's mapping takes them to the block;
+// - the pixel-centre rule (API centres on integer coordinates, GL's half a pixel further) moves
+//   vertices by half a GL pixel, which is half a pixel / K in the API's units, so an edge on an
+//   integer coordinate still splits whole blocks as it splits pixels at scale 1;
+// - point sizes and their clamps are API pixels, clamped as the API says, then drawn K times
+//   larger; the largest size the device reports is GL's largest / K.
+// Textures the program creates and locks keep their sizes, except that a texture filled texel by
+// texel from a text bitmap is filled from that bitmap's K-times finer raster (finerTexels).
+#pragma once
+
+#include "platform/d3d9/d3d9.h"
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qev_d3d9 {
+
+struct pixelScale {
+    int k = 1;
+
+    // A length or position in API pixels as GL pixels.
+    GLint gl(LONG apiPixels) const { return GLint(apiPixels) * k; }
+    GLsizei gl(UINT apiPixels) const { return GLsizei(apiPixels) * k; }
+    // The largest point size the program may ask for, from GL's largest.
+    float apiPointSize(float glLargest) const { return glLargest / float(k); }
+    // GLSL constants of the vertex stage: pixelScale (K) and pixelShift (in API pixels).
+    std::string glslConstants() const;
+};
+
+// The K-times finer texels of a texture level that the program filled from a text bitmap of the
+// same size, pixel by pixel through one conversion: the same conversion applied to the bitmap's
+// finer raster. Empty when no such bitmap is published, when the texels are not one function of
+// the bitmap's pixels, or when K is 1.
+std::vector<std::uint8_t> finerTexels(int k, const std::uint8_t* texels, int width, int height,
+                                      int bytesPerTexel);
+
+} // namespace qev_d3d9
