@@ -1,8 +1,10 @@
 // A device made at render scale 2 beside one at scale 1: every API pixel becomes a 2 × 2 block
 // of the first pixel's value, while the sizes the program sees stay its own.
 #include "platform/core/renderscale.h"
+#include "platform/gdi/gdi.h"
 #include "tests/platform/d3d9/fixture.h"
 
+#include <cstdlib>
 #include <memory>
 
 namespace d3d9test {
@@ -149,6 +151,77 @@ TEST_F(scale, EdgesBetweenPixelCentresSplitTheirBlocks)
     const std::uint32_t* row = two.data() + std::size_t(k * 11) * (k * width);
     for (int g = 18; g < 44; ++g)
         EXPECT_EQ(row[g] & 0xFFFFFF, (g >= 21 && g <= 40) ? 0xFFFFFFu : 0u) << g;
+}
+
+// A texture filled texel by texel from a text bitmap is given the bitmap's finer raster through
+// the same conversion; filled any other way, it shows its own texels.
+TEST_F(scale, TextureFilledFromATextBitmapTakesItsFinerRaster)
+{
+    constexpr int w = 64, h = 32;
+    qev_platform::setRenderScale(k);
+    HDC dc = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, w, -h, &bits);
+    HFONT face = CreateFontA(-20, FW_NORMAL, "Bookman Old Style");
+    qev_platform::setRenderScale(1);
+    ASSERT_NE(face, nullptr);
+    SelectObject(dc, bitmap);
+    SelectObject(dc, face);
+    SetTextColor(dc, 0xFFFFFF);
+    SetBkColor(dc, 0x000000);
+    ExtTextOutA(dc, 4, 2, "Ag", 2);
+    const auto* coarse = static_cast<const std::uint32_t*>(bits);
+    const std::uint32_t* fine = qev_platform::findFineRaster(w, h)->fine;
+
+    IDirect3DDevice9* dev = devices().scaled->dev;
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(dev->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    // Coverage c becomes red c over green 0x40; `odd` breaks the conversion at one texel.
+    const auto fill = [&](bool odd) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(t->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                static_cast<std::uint32_t*>(locked.pBits)[y * locked.Pitch / 4 + x] =
+                    0xFF004000u | (coarse[y * w + x] & 0xFF) << 16;
+        if (odd)
+            static_cast<std::uint32_t*>(locked.pBits)[0] = 0xFF000000u;
+        ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+    };
+    const auto draw = [&] {
+        restoreDefaults(*devices().scaled);
+        dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+        dev->SetTexture(0, t);
+        drawRect(dev, 0, 0, w, h, 0xFFFFFFFF);
+        std::vector<std::uint32_t> argb;
+        EXPECT_EQ(qev_d3d9::readBack(devices().scaled->backBuffer, argb), D3D_OK);
+        return argb;
+    };
+    // Pixels whose red is more than `tolerance` off the finer or the program's raster. A finer
+    // coverage that the bitmap lacks takes the conversion of the nearest one it has.
+    const auto mismatches = [&](const std::vector<std::uint32_t>& argb, bool finer, int tolerance) {
+        int wrong = 0;
+        for (int gy = 0; gy < k * h; ++gy)
+            for (int gx = 0; gx < k * w; ++gx) {
+                const std::uint32_t c = finer ? fine[gy * k * w + gx] : coarse[(gy / k) * w + gx / k];
+                const std::uint32_t p = argb[std::size_t(gy) * (k * width) + std::size_t(gx)];
+                wrong += (p & 0xFF00FFFFu) != 0xFF004000u || std::abs(red(p) - int(c & 0xFF)) > tolerance;
+            }
+        return wrong;
+    };
+    fill(false);
+    std::vector<std::uint32_t> argb = draw();
+    EXPECT_EQ(mismatches(argb, true, 6), 0);
+    EXPECT_GT(mismatches(argb, false, 6), 100) << "no finer than the texels themselves";
+    fill(true);
+    argb = draw();
+    argb[0] = 0xFF004000u | (coarse[0] & 0xFF) << 16; // the broken texel's block
+    argb[1] = argb[k * width] = argb[k * width + 1] = argb[0];
+    EXPECT_EQ(mismatches(argb, false, 0), 0);
+    t->Release();
+    DeleteObject(bitmap);
+    DeleteObject(face);
+    DeleteDC(dc);
 }
 
 TEST_F(scale, TheProgramSeesItsOwnSizes)

@@ -2,8 +2,11 @@
 // code page, clipping and the font lookup.
 #include "platform/gdi/gdi.h"
 
+#include "platform/core/renderscale.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -207,6 +210,62 @@ TEST(gdi, aFaceNotInstalledFallsBackToAnInstalledFont)
 }
 
 // Run by the test_gdi_nofonts entry, with a font configuration that lists no fonts.
+// At render scale 2 a bitmap also holds the text twice as large, where the program's text would be
+// at twice the size: about four times the ink, in a box twice the size at twice the place.
+TEST(gdi, atRenderScaleTwoTheFinerRasterHoldsTheTextTwiceAsLarge)
+{
+    qev_platform::setRenderScale(2);
+    HDC dc = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, 128, 64, &bits); // bottom-up: the rows turn the same way
+    HFONT face = CreateFontA(-24, FW_NORMAL, "Bookman Old Style");
+    qev_platform::setRenderScale(1);
+    ASSERT_NE(face, nullptr);
+    SelectObject(dc, bitmap);
+    SelectObject(dc, face);
+    SetTextColor(dc, 0xFFFFFF);
+    SetBkColor(dc, 0x000000);
+    ASSERT_TRUE(ExtTextOutA(dc, 20, 10, "Ag", 2));
+    const qev_platform::fineRaster* fine = qev_platform::findFineRaster(128, 64);
+    ASSERT_NE(fine, nullptr);
+    EXPECT_EQ(fine->coarse, bits);
+    ASSERT_EQ(fine->k, 2);
+
+    struct inked {
+        double sum = 0;
+        int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
+    };
+    const auto measure = [](const std::uint32_t* pixels, int w, int h) {
+        inked ink;
+        for (int row = 0; row < h; ++row)
+            for (int x = 0; x < w; ++x) {
+                const int c = int(pixels[std::size_t(row) * w + x] & 0xFF);
+                ink.sum += c;
+                if (c > 0) {
+                    const int y = h - 1 - row; // bottom-up
+                    ink.left = std::min(ink.left, x);
+                    ink.right = std::max(ink.right, x);
+                    ink.top = std::min(ink.top, y);
+                    ink.bottom = std::max(ink.bottom, y);
+                }
+            }
+        return ink;
+    };
+    const inked one = measure(fine->coarse, 128, 64);
+    const inked two = measure(fine->fine, 256, 128);
+    ASSERT_GT(one.sum, 0);
+    EXPECT_NEAR(two.sum / one.sum, 4.0, 0.4);
+    EXPECT_NEAR(two.left, 2 * one.left, 2);
+    EXPECT_NEAR(two.right, 2 * one.right + 1, 2);
+    EXPECT_NEAR(two.top, 2 * one.top, 2);
+    EXPECT_NEAR(two.bottom, 2 * one.bottom + 1, 2);
+
+    DeleteObject(bitmap);
+    EXPECT_EQ(qev_platform::findFineRaster(128, 64), nullptr); // gone with its bitmap
+    DeleteObject(face);
+    DeleteDC(dc);
+}
+
 TEST(gdiWithoutFonts, noFontCanBeCreated)
 {
     if (!std::getenv("QEV_NO_FONTS"))
