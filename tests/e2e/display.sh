@@ -11,13 +11,7 @@ set -u
 qev=$(realpath "$1")
 sendclose=$(realpath "$2")
 
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/privatex.sh"
 
 failures=0
 fail() {
@@ -25,17 +19,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Xvfb picks a free display itself and writes its number once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-    echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1
-fi
-export DISPLAY=:$(head -n1 "$work/display")
+start_x
 mkdir -p "$work/run"
 
 # Starts qev in the empty working directory; sets pid and wid (its visible window).

@@ -6,7 +6,8 @@
 //   --scale K (1 to 4, with any of them) renders K times the demo's width and height
 //
 // The content is built exactly as the demo builds it, from the images and music in the working
-// directory, on SDL's offscreen video driver. Frames are drawn in time order with the demo's own
+// directory (or, when it holds none of them, in the installed data folder), on SDL's offscreen
+// video driver. Frames are drawn in time order with the demo's own
 // frame function, so the device state and the random sequence carry over from frame to frame as
 // in the running demo; one unsaved frame a step before the first gives the first frame the
 // carried-over state the demo would have. There is no real-time clock and no sleeping: t is
@@ -189,6 +190,31 @@ FILE* openVideo(const options& o, const frameBuffer& frame)
     return popen(command, "w");
 }
 
+// Moves to the installed data folder (QEV_DATA_FROM_BIN from the tool's own folder) when the
+// working directory holds none of the demo's files and that folder does, with the output paths
+// made absolute first; says which folder the content reads.
+void chooseDataFolder(options& o)
+{
+    namespace fs = std::filesystem;
+    const auto holdsData = [](const fs::path& folder) {
+        std::error_code e;
+        return fs::exists(folder / "brumvalp.mp3", e) ||
+               std::any_of(std::begin(imageFiles), std::end(imageFiles),
+                           [&](const char* name) { return fs::exists(folder / name, e); });
+    };
+    std::error_code e;
+    const fs::path installed =
+        fs::read_symlink("/proc/self/exe", e).parent_path() / QEV_DATA_FROM_BIN;
+    if (!e && !holdsData(fs::current_path()) && holdsData(installed)) {
+        if (!o.out.empty())
+            o.out = fs::absolute(o.out).string();
+        if (!o.video.empty())
+            o.video = fs::absolute(o.video).string();
+        fs::current_path(installed);
+    }
+    std::printf("qev-capture: the demo's data from %s\n", fs::current_path().c_str());
+}
+
 double secondsSince(clockType::time_point start)
 {
     return std::chrono::duration<double>(clockType::now() - start).count();
@@ -265,7 +291,7 @@ int run(const options& o, clockType::time_point processStart)
 int main(int argc, char** argv)
 {
     const auto processStart = clockType::now();
-    const options o = parse(argc, argv);
+    options o = parse(argc, argv);
     if (!o.video.empty() && !onPath("ffmpeg")) {
         std::fprintf(stderr, "qev-capture: ffmpeg is not installed; no video written\n");
         return 3;
@@ -274,6 +300,7 @@ int main(int argc, char** argv)
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::signal(SIGPIPE, SIG_IGN);
+    chooseDataFolder(o);
     try {
         return run(o, processStart);
     } catch (const qev_d3d::exception&) {
