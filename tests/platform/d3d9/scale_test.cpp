@@ -1,8 +1,7 @@
 // A device made at render scale 2 beside one at scale 1: every API pixel becomes a 2 × 2 block
 // of the first pixel's value, while the sizes the program sees stay its own.
-#include "platform/core/renderscale.h"
-#include "platform/gdi/gdi.h"
 #include "tests/platform/d3d9/fixture.h"
+#include "tests/support/textbitmap.h"
 
 #include <cstdlib>
 #include <memory>
@@ -158,19 +157,10 @@ TEST_F(scale, EdgesBetweenPixelCentresSplitTheirBlocks)
 TEST_F(scale, TextureFilledFromATextBitmapTakesItsFinerRaster)
 {
     constexpr int w = 64, h = 32;
-    qev_platform::setRenderScale(k);
-    HDC dc = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, w, -h, &bits);
-    HFONT face = CreateFontA(-20, FW_NORMAL, "Bookman Old Style");
-    qev_platform::setRenderScale(1);
-    ASSERT_NE(face, nullptr);
-    SelectObject(dc, bitmap);
-    SelectObject(dc, face);
-    SetTextColor(dc, 0xFFFFFF);
-    SetBkColor(dc, 0x000000);
-    ExtTextOutA(dc, 4, 2, "Ag", 2);
-    const auto* coarse = static_cast<const std::uint32_t*>(bits);
+    qevtest::textBitmap text(k, w, -h, 20);
+    ASSERT_NE(text.face, nullptr);
+    ExtTextOutA(text.dc, 4, 2, "Ag", 2);
+    const auto* coarse = static_cast<const std::uint32_t*>(text.bits);
     const std::uint32_t* fine = qev_platform::findFineRaster(w, h)->fine;
 
     IDirect3DDevice9* dev = devices().scaled->dev;
@@ -219,9 +209,6 @@ TEST_F(scale, TextureFilledFromATextBitmapTakesItsFinerRaster)
     argb[1] = argb[k * width] = argb[k * width + 1] = argb[0];
     EXPECT_EQ(mismatches(argb, false, 0), 0);
     t->Release();
-    DeleteObject(bitmap);
-    DeleteObject(face);
-    DeleteDC(dc);
 }
 
 TEST_F(scale, TheProgramSeesItsOwnSizes)

@@ -3,12 +3,14 @@
 #include "platform/gdi/gdi.h"
 
 #include "platform/core/renderscale.h"
+#include "tests/support/textbitmap.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -209,26 +211,16 @@ TEST(gdi, aFaceNotInstalledFallsBackToAnInstalledFont)
     DeleteObject(face);
 }
 
-// Run by the test_gdi_nofonts entry, with a font configuration that lists no fonts.
 // At render scale 2 a bitmap also holds the text twice as large, where the program's text would be
 // at twice the size: about four times the ink, in a box twice the size at twice the place.
 TEST(gdi, atRenderScaleTwoTheFinerRasterHoldsTheTextTwiceAsLarge)
 {
-    qev_platform::setRenderScale(2);
-    HDC dc = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, 128, 64, &bits); // bottom-up: the rows turn the same way
-    HFONT face = CreateFontA(-24, FW_NORMAL, "Bookman Old Style");
-    qev_platform::setRenderScale(1);
-    ASSERT_NE(face, nullptr);
-    SelectObject(dc, bitmap);
-    SelectObject(dc, face);
-    SetTextColor(dc, 0xFFFFFF);
-    SetBkColor(dc, 0x000000);
-    ASSERT_TRUE(ExtTextOutA(dc, 20, 10, "Ag", 2));
+    auto text = std::make_unique<qevtest::textBitmap>(2, 128, 64, 24); // bottom-up: rows turn too
+    ASSERT_NE(text->face, nullptr);
+    ASSERT_TRUE(ExtTextOutA(text->dc, 20, 10, "Ag", 2));
     const qev_platform::fineRaster* fine = qev_platform::findFineRaster(128, 64);
     ASSERT_NE(fine, nullptr);
-    EXPECT_EQ(fine->coarse, bits);
+    EXPECT_EQ(fine->coarse, text->bits);
     ASSERT_EQ(fine->k, 2);
 
     struct inked {
@@ -260,12 +252,11 @@ TEST(gdi, atRenderScaleTwoTheFinerRasterHoldsTheTextTwiceAsLarge)
     EXPECT_NEAR(two.top, 2 * one.top, 2);
     EXPECT_NEAR(two.bottom, 2 * one.bottom + 1, 2);
 
-    DeleteObject(bitmap);
+    text.reset();
     EXPECT_EQ(qev_platform::findFineRaster(128, 64), nullptr); // gone with its bitmap
-    DeleteObject(face);
-    DeleteDC(dc);
 }
 
+// Run by the test_gdi_nofonts entry, with a font configuration that lists no fonts.
 TEST(gdiWithoutFonts, noFontCanBeCreated)
 {
     if (!std::getenv("QEV_NO_FONTS"))
