@@ -2,30 +2,53 @@
 
 #include "app/debuglog.h"
 #include "app/exception.h"
-#include "platform/core/dialog.h"
+#include "platform/dialog/dialog.h"
 
-const char* const errorDialogTitle = "delete []your->hardware;";
-// The OK button carries a shop's web address.
-const char* const errorDialogButton = "www.hardwarebutiken.example";
+#include <cstdio>
 
-std::string errorDialogText()
+errorDialogFields errorDialogContents()
 {
     const auto& record = qev_d3d::errorRecord;
-    std::string text;
-    text += "youre  a lamer :-)\n\n";
-    text += "it seems that your computer is a very crappy, cheap and disgusting machine, and thereof "
-            "we will no longer play with you , so if you want to play with us again, please buy some "
-            "new hw, i doubt you could even run glimmerquake with this card >P\n";
-    text += "-yours truly, orvik.\n\n";
-    text += "File: " + std::string(record.file) + "\n";
-    text += "Line: " + std::to_string(record.line) + "\n";
-    text += "Message:\n" + std::string(record.message);
-    return text;
+    char line[16];
+    std::snprintf(line, sizeof line, "%d", record.line);
+    return {record.file, line, record.message};
 }
+
+namespace {
+
+INT_PTR CALLBACK errorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    EnableWindow(dialog, TRUE);
+    EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
+    switch (message) {
+    case WM_INITDIALOG: {
+        const errorDialogFields fields = errorDialogContents();
+        SetDlgItemTextA(dialog, fileField, fields.file.c_str());
+        SetDlgItemTextA(dialog, lineField, fields.line.c_str());
+        SetDlgItemTextA(dialog, messageField, fields.message.c_str());
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (HIWORD(wParam) == 0 && (wParam == static_cast<WPARAM>(IDOK) || wParam == static_cast<WPARAM>(IDCANCEL))) {
+            EndDialog(dialog, 1);
+            return TRUE;
+        }
+        return FALSE;
+    case WM_CLOSE:
+    case WM_DESTROY:
+    case WM_QUIT:
+        EndDialog(dialog, 1);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
 
 void showDialog()
 {
-    if (showMessageDialog(errorDialogTitle, errorDialogText(), errorDialogButton) != 0)
+    if (DialogBoxParamA(nullptr, MAKEINTRESOURCEA(errorDialogResource), nullptr, errorDialogProc, 0) != 0)
         return;
     logLastError("From showDialog");
     // Nobody saw the dialog: leave what it would have shown in the trace.

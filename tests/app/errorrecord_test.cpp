@@ -1,8 +1,11 @@
 #include "app/dxmain.h"
 #include "app/errordialog.h"
 #include "app/exception.h"
+#include "resources/errordialog.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -18,7 +21,7 @@ TEST(errorRecord, absentTextsGetTheirDefaults)
     EXPECT_STREQ(errorRecord.message, "unknown error");
     EXPECT_STREQ(errorRecord.file, "unknown file");
     EXPECT_EQ(errorRecord.line, 0);
-    EXPECT_NE(errorDialogText().find("Line: 0\n"), std::string::npos);
+    EXPECT_EQ(errorDialogContents().line, "0");
 }
 
 TEST(errorRecord, longTextsAreCutTo1023Characters)
@@ -36,9 +39,10 @@ TEST(errorRecord, theLatestConstructionReplacesEveryField)
     EXPECT_STREQ(errorRecord.message, "second");
     EXPECT_STREQ(errorRecord.file, ".\\two");
     EXPECT_EQ(errorRecord.line, 22);
-    const std::string text = errorDialogText();
-    EXPECT_NE(text.find("File: .\\two\nLine: 22\nMessage:\nsecond"), std::string::npos) << text;
-    EXPECT_EQ(text.find("first"), std::string::npos);
+    const errorDialogFields fields = errorDialogContents();
+    EXPECT_EQ(fields.file, ".\\two");
+    EXPECT_EQ(fields.line, "22");
+    EXPECT_EQ(fields.message, "second");
 }
 
 TEST(errorRecord, throwMacrosRecordTheirOwnSite)
@@ -95,12 +99,22 @@ TEST(entryHandlers, foreignExceptionIsRecordedAsTheEntrysOwnFailure)
 
 TEST(errorDialog, carriesEveryTextOfItsTemplate)
 {
-    const std::string text = errorDialogText();
-    EXPECT_STREQ(errorDialogTitle, "delete []your->hardware;");
-    EXPECT_NE(text.find("youre  a lamer :-)"), std::string::npos);
-    EXPECT_NE(text.find("-yours truly, orvik."), std::string::npos);
-    EXPECT_NE(text.find("i doubt you could even run glimmerquake with this card >P"), std::string::npos);
-    const std::string button = errorDialogButton;
+    const dialogTemplate& dialog = qev_resources::errorDialog;
+    EXPECT_STREQ(dialog.title, "delete []your->hardware;");
+    std::vector<std::string> labels;
+    std::string button;
+    for (const dialogItem& item : dialog.items) {
+        if (item.kind == dialogItemKind::label)
+            labels.push_back(item.text);
+        if (item.kind == dialogItemKind::defaultButton)
+            button = item.text;
+    }
+    for (const char* text : {"youre  a lamer :-)", "-yours truly, orvik.", "File:", "Line:", "Message:"})
+        EXPECT_NE(std::find(labels.begin(), labels.end(), text), labels.end()) << text;
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const std::string& label) {
+        return label.ends_with("i doubt you could even run glimmerquake with this card >P");
+    }));
+    ASSERT_GE(button.size(), 8u);
     EXPECT_EQ(button.substr(button.size() - 8), ".example");
 }
 

@@ -36,23 +36,6 @@ start() {
     done
 }
 
-# Waits up to 120 s for qev to end (start-up content comes before the first frame reads the key);
-# sets status (124 when it had to be killed).
-finish() {
-    for _ in $(seq 1 1200); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        kill -9 "$pid"
-        wait "$pid" 2>/dev/null
-        status=124
-    else
-        wait "$pid"
-        status=$?
-    fi
-}
-
 # The trace lines of start-up, in order (other lines may come between them).
 expect_trace() {
     local err=$1

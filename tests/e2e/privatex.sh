@@ -1,6 +1,7 @@
-# Sourced by the whole-program tests: a work folder ($work) removed on exit, and start_x, which
+# Sourced by the whole-program tests: a work folder ($work) removed on exit, start_x, which
 # starts a private X server and exports DISPLAY (Xvfb picks a free display itself and writes its
-# number once it accepts connections); the server is stopped on exit.
+# number once it accepts connections; the server is stopped on exit), and finish, which waits for
+# the program started in the background as $pid.
 work=$(mktemp -d)
 xvfb_pid=
 cleanup() {
@@ -20,4 +21,21 @@ start_x() {
         echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1
     fi
     export DISPLAY=:$(head -n1 "$work/display")
+}
+
+# Waits for $pid to end, up to $1 seconds (120 unless given: start-up content comes before the
+# demo's first frame reads a key); sets status (124 when it had to be killed).
+finish() {
+    for _ in $(seq 1 $((${1:-120} * 10))); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -9 "$pid"
+        wait "$pid" 2>/dev/null
+        status=124
+    else
+        wait "$pid"
+        status=$?
+    fi
 }
