@@ -38,12 +38,12 @@ benchDevice& bench()
 {
     static benchDevice b = [] {
         benchDevice d;
-        d.dev = qevtest::sharedDevice({.width = width,
-                                       .height = height,
-                                       .backBufferCount = 2,
-                                       .presentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE,
-                                       .title = "bench"})
-                    ->d3ddev;
+        d.dev = qevtest::readyGpu({.width = width,
+                                   .height = height,
+                                   .backBufferCount = 2,
+                                   .presentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE,
+                                   .title = "bench"})
+                    .dev;
         // A 16 × 16 grid: 512 triangles, lit and textured.
         const int n = 16;
         d.meshVertices = UINT((n + 1) * (n + 1));

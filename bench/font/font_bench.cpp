@@ -3,7 +3,7 @@
 #include "font/font.h"
 
 #include "demo/captions.h"
-#include "tests/support/gpu.h"
+#include "tests/support/device.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "geometry/metamecklo.h"
 
 #include "tests/geometry/democloud.h"
-#include "tests/support/gpu.h"
+#include "tests/support/device.h"
 #include "tests/support/trace.h"
 
 #include <benchmark/benchmark.h>

@@ -4,6 +4,7 @@
 #include "d3d/dxdevice.h"
 #include "d3d/screenquad.h"
 #include "demo/postfx.h"
+#include "tests/support/device.h"
 #include "tests/support/pixels.h"
 
 #include <gtest/gtest.h>

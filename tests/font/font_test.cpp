@@ -4,7 +4,7 @@
 
 #include "platform/d3d9/faults.h"
 #include "platform/gdi/gdi.h"
-#include "tests/support/gpu.h"
+#include "tests/support/device.h"
 #include "tests/support/pixels.h"
 
 #include <gtest/gtest.h>

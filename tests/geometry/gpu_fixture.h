@@ -5,7 +5,7 @@
 #include "app/exception.h"
 #include "d3d/dxdevice.h"
 #include "platform/d3d9/faults.h"
-#include "tests/support/gpu.h"
+#include "tests/support/device.h"
 #include "tests/support/pixels.h"
 #include "tests/support/trace.h"
 

@@ -50,10 +50,10 @@ gpu::gpu(const gpuOptions& options)
         why = "Direct3DCreate9 gave no object";
         return;
     }
-    D3DPRESENT_PARAMETERS pp = windowedParameters(window, options);
+    parameters = windowedParameters(window, options);
     IDirect3DDevice9* made = nullptr;
     const HRESULT hr = d3d->CreateDevice(0, D3DDEVTYPE_HAL, window,
-                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &made);
+                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &made);
     if (hr != D3D_OK || !made) {
         char text[64];
         std::snprintf(text, sizeof text, "CreateDevice: %08lX; ", static_cast<unsigned long>(hr));
@@ -62,15 +62,6 @@ gpu::gpu(const gpuOptions& options)
     }
     made->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
     made->GetDepthStencilSurface(&depth);
-    wrapper.d3ddev = made;
-    wrapper.window = window;
-    wrapper.presentParameters = pp;
-    made->GetDeviceCaps(&wrapper.caps);
-    wrapper.targetSurfaces[0] = backBuffer;
-    wrapper.depthSurfaces[0] = depth;
-    wrapper.targetSizes[0][0] = float(options.width);
-    wrapper.targetSizes[0][1] = float(options.height);
-    wrapper.targetCount = 1;
     dev = made;
 }
 
@@ -80,8 +71,8 @@ gpu::~gpu()
         depth->Release();
     if (backBuffer)
         backBuffer->Release();
-    if (wrapper.d3ddev)
-        wrapper.d3ddev->Release();
+    if (dev)
+        dev->Release();
     if (d3d)
         d3d->Release();
     if (window)
@@ -95,14 +86,14 @@ gpu& sharedGpu(const gpuOptions& options)
     return *shared;
 }
 
-device* sharedDevice(const gpuOptions& options)
+gpu& readyGpu(const gpuOptions& options)
 {
     gpu& g = sharedGpu(options);
     if (!g.ready()) {
         std::fprintf(stderr, "no device: %s\n", g.failure().c_str());
         std::abort();
     }
-    return &g.wrapper;
+    return g;
 }
 
 } // namespace qevtest

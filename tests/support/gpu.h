@@ -1,9 +1,7 @@
-// A hidden SDL window with an OpenGL context, the Direct3D stand-in's device on it, and a `device`
-// wrapper filled by hand the way the display layer fills one (caps, present parameters, the back
-// buffer and its depth surface as target 0), for GPU tests and benchmarks.
+// A hidden SDL window with an OpenGL context and the Direct3D stand-in's device on it, for GPU
+// tests and benchmarks. Platform only: the display layer's `device` wrapper is in device.h.
 #pragma once
 
-#include "d3d/dxdevice.h"
 #include "platform/d3d9/d3d9.h"
 
 #include <SDL.h>
@@ -50,8 +48,8 @@ public:
     IDirect3DDevice9* dev = nullptr;
     IDirect3DSurface9* backBuffer = nullptr;
     IDirect3DSurface9* depth = nullptr;
-    // Filled with the above; target 0 is the back buffer.
-    device wrapper;
+    // What the device was made with.
+    D3DPRESENT_PARAMETERS parameters{};
 
 private:
     std::string why;
@@ -61,7 +59,7 @@ private:
 // (later options are ignored). It may not be ready().
 gpu& sharedGpu(const gpuOptions& options = {});
 
-// The shared gpu's wrapper; ends the process with a message when no device can be made.
-device* sharedDevice(const gpuOptions& options = {});
+// The shared gpu, ready; ends the process with a message when no device can be made.
+gpu& readyGpu(const gpuOptions& options = {});
 
 } // namespace qevtest

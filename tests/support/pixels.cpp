@@ -36,11 +36,6 @@ std::vector<std::uint32_t> readSurface(IDirect3DSurface9* surface)
     return argb;
 }
 
-std::vector<std::uint32_t> readTarget(device* dev, int target)
-{
-    return readSurface(dev->targetSurfaces[target]);
-}
-
 bool saveImage(const std::vector<std::uint32_t>& argb, int w, int h, const std::string& path,
                bool alpha)
 {

@@ -1,8 +1,7 @@
-// Pixels in and out of the stand-in device for tests: textures from ARGB values, surfaces and
-// render targets read back as ARGB (row 0 at the top), and image files written and read.
+// Pixels in and out of the stand-in device for tests: textures from ARGB values, surfaces read
+// back as ARGB (row 0 at the top), and image files written and read.
 #pragma once
 
-#include "d3d/dxdevice.h"
 #include "platform/d3d9/d3d9.h"
 
 #include <cstdint>
@@ -19,9 +18,6 @@ IDirect3DTexture9* makeTexture(IDirect3DDevice9* dev, UINT w, UINT h,
 
 // The surface's pixels; expects the read to succeed.
 std::vector<std::uint32_t> readSurface(IDirect3DSurface9* surface);
-
-// The pixels of the wrapper's render target `target` (0 is the back buffer).
-std::vector<std::uint32_t> readTarget(device* dev, int target = 0);
 
 // Writes w × h ARGB values as a JPEG (quality 95) when the path ends in ".jpg", else as a PNG;
 // without `alpha`, as RGB. False when it cannot (SDL_GetError says why).
