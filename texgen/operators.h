@@ -30,7 +30,7 @@ enum class optionalRule {
     none,
     mapIfFirstZero,   // a second input (per-pixel map) when parameter 1 is 0
     mapIfSecondZero,  // a second input (per-pixel map) when parameter 2 is 0
-    combine,          // modes 4 and 10 read a second parameter byte; mode 6 reads a mask C
+    combine,          // combineReadsByte: a second parameter byte; combineReadsMask: a mask C
     displaceMaps,     // bit 7 of parameter 1: x map (inputs[1]); bit 3: y map (inputs[2])
 };
 
@@ -44,6 +44,29 @@ struct operatorRow {
 
 inline constexpr int operatorIndices = 64;  // six bits of the opcode
 extern const operatorRow operatorTable[operatorIndices];
+
+// The modes of opCombine (its first parameter byte), each with its formula over the bytes a and b
+// of inputs A and B, k the second parameter byte and c the byte of the mask C; every result is
+// clamped to 0..255. The node reader and the operator both read these names.
+enum combineMode : int {
+    combineAdd = 0,            // a + b
+    combineSubtract = 1,       // a - b
+    combineMultiply = 2,       // (a b) >> 8
+    combineDivide = 3,         // 65536 a / (256 b + 1); our divisor is never 0, and a = b gives
+                               // 255 for every b > 0, a = b / 2 gives 127
+    combineFade = 4,           // ((a k) >> 8) + ((b (255 - k)) >> 8): cross-fade by the byte k
+    combineProduct = 5,        // (a (256 b + 1) + b) >> 8, that is a b + ((a + b) >> 8)
+    combineMask = 6,           // ((a (255 - c)) >> 8) + ((b c) >> 8): cross-fade by the mask C
+    combineSubtractAgain = 7,  // a - b, as combineSubtract
+    combineMax = 8,            // max(a, b)
+    combineMin = 9,            // min(a, b)
+    combineKey = 10,           // a == k ? a : b: A where A is the key byte k, else B
+};
+inline constexpr int combineModes = 11;  // modes from here on copy A
+
+// Whether a mode reads the second parameter byte k, or the mask input C.
+constexpr bool combineReadsByte(int mode) { return mode == combineFade || mode == combineKey; }
+constexpr bool combineReadsMask(int mode) { return mode == combineMask; }
 
 // [SECTION] random generators (each seeds the shared generator from its first parameter)
 void opPlasma(channel& dst, const int* p, channel* const* in);        // seed, roughness

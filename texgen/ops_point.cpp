@@ -57,33 +57,32 @@ void opCombine(channel& dst, const int* p, channel* const* in)
     const channel& a = *in[0];
     const channel& b = *in[1];
     const channel* c = in[2];
-    if (mode > 10 || (mode == 6 && !c)) {
-        // Our choice: modes 11 to 255 copy input A (as does mode 6 called without its mask,
-        // which no program can express).
+    if (mode >= combineModes || (combineReadsMask(mode) && !c)) {
+        // Our choice: modes 11 to 255 copy input A (as does the mask mode called without its
+        // mask, which no program can express).
         dst = a;
         return;
     }
+    // The formulas stand beside the modes' names in operators.h.
     for (int i = 0; i < channelBytes; ++i) {
         const int va = a.v[i], vb = b.v[i];
         int r;
         switch (mode) {
-        case 0: r = va + vb; break;  // saturating add
-        case 1: r = va - vb; break;
-        case 2: r = (va * vb) >> 8; break;
-        // Our choice for the quotient: 256 A / B with the divisor 256 B + 1 (never 0), so A = B
-        // gives 255 for every B > 0, A = B / 2 gives 127 and A = 0 gives 0.
-        case 3: r = (va * 65536) / (256 * vb + 1); break;
-        case 4: r = ((va * k) >> 8) + ((vb * (255 - k)) >> 8); break;  // cross-fade by k
-        case 5: r = (va * (256 * vb + 1) + vb) >> 8; break;  // A B + ((A + B) >> 8)
-        case 6: {  // cross-fade by the mask C
+        case combineAdd: r = va + vb; break;
+        case combineSubtract:
+        case combineSubtractAgain: r = va - vb; break;
+        case combineMultiply: r = (va * vb) >> 8; break;
+        case combineDivide: r = (va * 65536) / (256 * vb + 1); break;
+        case combineFade: r = ((va * k) >> 8) + ((vb * (255 - k)) >> 8); break;
+        case combineProduct: r = (va * (256 * vb + 1) + vb) >> 8; break;
+        case combineMask: {
             const int vc = c->v[i];
             r = ((va * (255 - vc)) >> 8) + ((vb * vc) >> 8);
             break;
         }
-        case 7: r = va - vb; break;  // as mode 1
-        case 8: r = std::max(va, vb); break;
-        case 9: r = std::min(va, vb); break;
-        default: r = va == k ? va : vb; break;  // 10: A where A is the key, else B
+        case combineMax: r = std::max(va, vb); break;
+        case combineMin: r = std::min(va, vb); break;
+        default: r = va == k ? va : vb; break;  // combineKey
         }
         dst.v[i] = clampByte(r);
     }

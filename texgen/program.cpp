@@ -71,7 +71,7 @@ bool readNodeHeader(const unsigned char* program, std::size_t length, std::size_
         if (pos >= length)
             return false;
         node.params[0] = program[pos];
-        if (node.params[0] == 4 || node.params[0] == 10)
+        if (combineReadsByte(node.params[0]))
             params = 2;  // the weight or key byte
     }
     for (int i = 0; i < params; ++i) {
@@ -97,7 +97,7 @@ bool readNodeHeader(const unsigned char* program, std::size_t length, std::size_
         break;
     case optionalRule::combine:
         node.positions = 3;
-        node.present[2] = node.params[0] == 6;
+        node.present[2] = combineReadsMask(node.params[0]);
         break;
     case optionalRule::displaceMaps:
         // A y map given without an x map still arrives in the y position.
