@@ -1,23 +1,31 @@
-// The API's methods: each checks the fault seam and its arguments, makes the owning device's
-// context current and hands over to the implementation.
+// The API's methods, each of one shape: the fault seam, the argument checks, then the hand-over
+// to the device or the object (which makes the owning device's context current where GL is
+// reached). Outputs are cleared first, so a failed call never leaves a stale pointer behind.
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/faultstate.h"
 #include "platform/d3d9/formats.h"
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <limits>
 
+using qev_d3d9::apiState;
 using qev_d3d9::device;
 using qev_d3d9::faultState;
 
 namespace {
 
+// The device behind an interface, its context made current (for calls that reach GL).
 device* impl(IDirect3DDevice9* d)
 {
     auto* dev = static_cast<device*>(d);
     dev->activate();
     return dev;
 }
+
+// The device behind an interface, for calls that only read or store API state.
+device* self(IDirect3DDevice9* d) { return static_cast<device*>(d); }
 
 #define QEV_FAULT(name)                                    \
     do {                                                   \
@@ -31,6 +39,21 @@ UINT fullChain(UINT w, UINT h, UINT d = 1)
     UINT largest = std::max({w, h, d});
     return UINT(std::bit_width(largest));
 }
+
+bool stageInRange(DWORD stage) { return stage < DWORD(qev_d3d9::caps::MaxTextureStages); }
+bool renderStateInRange(D3DRENDERSTATETYPE s)
+{
+    return s < DWORD(qev_d3d9::caps::RenderStateCount);
+}
+bool stageStateInRange(D3DTEXTURESTAGESTATETYPE t)
+{
+    return t < DWORD(qev_d3d9::caps::StageStateCount);
+}
+bool samplerStateInRange(D3DSAMPLERSTATETYPE t)
+{
+    return t < DWORD(qev_d3d9::caps::SamplerStateCount);
+}
+bool primitiveInRange(D3DPRIMITIVETYPE t) { return t >= D3DPT_POINTLIST && t <= D3DPT_TRIANGLEFAN; }
 
 template <class T>
 T* childOf(IDirect3DResource9* r)
@@ -60,6 +83,7 @@ D3DRESOURCETYPE IDirect3DResource9::GetType()
 
 HRESULT IDirect3DSurface9::GetDesc(D3DSURFACE_DESC* desc)
 {
+    QEV_FAULT("GetDesc");
     if (!desc)
         return D3DERR_INVALIDCALL;
     *desc = static_cast<qev_d3d9::surface*>(this)->desc;
@@ -77,6 +101,7 @@ DWORD IDirect3DBaseTexture9::GetLevelCount()
 
 HRESULT IDirect3DTexture9::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
 {
+    QEV_FAULT("GetLevelDesc");
     auto* t = static_cast<qev_d3d9::texture2d*>(this);
     if (!desc || level >= t->levels)
         return D3DERR_INVALIDCALL;
@@ -101,8 +126,7 @@ HRESULT IDirect3DTexture9::GetSurfaceLevel(UINT level, IDirect3DSurface9** out)
                                   t->levelDesc(level));
         s->texture = t->name.get();
         s->level = int(level);
-        s->container = t;
-        t->AddRef();
+        s->container.reset(t);
     }
     *out = s;
     return D3D_OK;
@@ -117,11 +141,13 @@ HRESULT IDirect3DTexture9::LockRect(UINT level, D3DLOCKED_RECT* locked, const RE
 
 HRESULT IDirect3DTexture9::UnlockRect(UINT level)
 {
+    QEV_FAULT("UnlockRect");
     return childOf<qev_d3d9::texture2d>(this)->unlock(level);
 }
 
 HRESULT IDirect3DVolumeTexture9::GetLevelDesc(UINT level, D3DVOLUME_DESC* desc)
 {
+    QEV_FAULT("GetLevelDesc");
     auto* v = static_cast<qev_d3d9::volumeTexture*>(this);
     if (!desc || level >= v->levels)
         return D3DERR_INVALIDCALL;
@@ -138,6 +164,7 @@ HRESULT IDirect3DVolumeTexture9::LockBox(UINT level, D3DLOCKED_BOX* locked, cons
 
 HRESULT IDirect3DVolumeTexture9::UnlockBox(UINT level)
 {
+    QEV_FAULT("UnlockBox");
     return childOf<qev_d3d9::volumeTexture>(this)->unlock(level);
 }
 
@@ -151,8 +178,9 @@ HRESULT IDirect3DVertexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD 
 
 HRESULT IDirect3DVertexBuffer9::Unlock()
 {
+    QEV_FAULT("Unlock");
     auto* b = childOf<qev_d3d9::vertexBuffer>(this);
-    return b->owner ? b->store.unlock(b->owner->gl) : D3DERR_INVALIDCALL;
+    return b->owner ? b->store.unlock(b->owner->glCache()) : D3DERR_INVALIDCALL;
 }
 
 HRESULT IDirect3DIndexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD flags)
@@ -165,8 +193,9 @@ HRESULT IDirect3DIndexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD f
 
 HRESULT IDirect3DIndexBuffer9::Unlock()
 {
+    QEV_FAULT("Unlock");
     auto* b = childOf<qev_d3d9::indexBuffer>(this);
-    return b->owner ? b->store.unlock(b->owner->gl) : D3DERR_INVALIDCALL;
+    return b->owner ? b->store.unlock(b->owner->glCache()) : D3DERR_INVALIDCALL;
 }
 
 // [SECTION] Device: creation of resources
@@ -260,7 +289,7 @@ HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf
         return D3DERR_INVALIDCALL;
     auto* b = new qev_d3d9::vertexBuffer(d);
     b->fvf = fvf;
-    if (HRESULT hr = b->store.create(d->gl, length, usage, pool); FAILED(hr)) {
+    if (HRESULT hr = b->store.create(d->glCache(), length, usage, pool); FAILED(hr)) {
         b->Release();
         return hr;
     }
@@ -287,7 +316,7 @@ HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT 
         return D3DERR_INVALIDCALL;
     auto* b = new qev_d3d9::indexBuffer(d);
     b->format = format;
-    if (HRESULT hr = b->store.create(d->gl, length, usage, pool); FAILED(hr)) {
+    if (HRESULT hr = b->store.create(d->glCache(), length, usage, pool); FAILED(hr)) {
         b->Release();
         return hr;
     }
@@ -363,20 +392,25 @@ HRESULT IDirect3DDevice9::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACK
         return D3DERR_INVALIDCALL;
     *out = nullptr;
     QEV_FAULT("GetBackBuffer");
-    device* d = impl(this);
-    if (swapChain != 0 || backBuffer >= d->presentParameters.BackBufferCount ||
+    device* d = self(this);
+    if (swapChain != 0 || backBuffer >= d->presentation().BackBufferCount ||
         type != D3DBACKBUFFER_TYPE_MONO)
         return D3DERR_INVALIDCALL;
     // Presenting copies out of one back buffer, so every index names the same surface.
-    d->backBuffer->AddRef();
-    *out = d->backBuffer;
+    d->backBufferSurface()->AddRef();
+    *out = d->backBufferSurface();
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::SetRenderTarget(DWORD index, IDirect3DSurface9* target)
 {
     QEV_FAULT("SetRenderTarget");
-    return impl(this)->setRenderTarget(index, target);
+    device* d = self(this);
+    auto* s = static_cast<qev_d3d9::surface*>(target);
+    if (index != 0 || !s || !(s->desc.Usage & D3DUSAGE_RENDERTARGET) || s->owner != d)
+        return D3DERR_INVALIDCALL;
+    d->set(&apiState::setRenderTarget, s);
+    return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetRenderTarget(DWORD index, IDirect3DSurface9** out)
@@ -385,18 +419,21 @@ HRESULT IDirect3DDevice9::GetRenderTarget(DWORD index, IDirect3DSurface9** out)
         return D3DERR_INVALIDCALL;
     *out = nullptr;
     QEV_FAULT("GetRenderTarget");
-    device* d = impl(this);
     if (index != 0)
         return D3DERR_INVALIDCALL;
-    d->renderTarget->AddRef();
-    *out = d->renderTarget;
+    *out = self(this)->api().renderTarget.share();
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface)
 {
     QEV_FAULT("SetDepthStencilSurface");
-    return impl(this)->setDepthStencil(surface);
+    device* d = self(this);
+    auto* s = static_cast<qev_d3d9::surface*>(surface);
+    if (s && (s->what != qev_d3d9::surface::kind::depthStencil || s->owner != d))
+        return D3DERR_INVALIDCALL;
+    d->set(&apiState::setDepthStencil, s);
+    return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetDepthStencilSurface(IDirect3DSurface9** out)
@@ -405,38 +442,37 @@ HRESULT IDirect3DDevice9::GetDepthStencilSurface(IDirect3DSurface9** out)
         return D3DERR_INVALIDCALL;
     *out = nullptr;
     QEV_FAULT("GetDepthStencilSurface");
-    device* d = impl(this);
-    if (!d->depthStencil)
+    const apiState& state = self(this)->api();
+    if (!state.depthStencil)
         return D3DERR_NOTFOUND;
-    d->depthStencil->AddRef();
-    *out = d->depthStencil;
+    *out = state.depthStencil.share();
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::BeginScene()
 {
     QEV_FAULT("BeginScene");
-    device* d = impl(this);
-    if (d->inScene)
-        return D3DERR_INVALIDCALL;
-    d->inScene = true;
-    return D3D_OK;
+    return self(this)->beginScene() ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 HRESULT IDirect3DDevice9::EndScene()
 {
     QEV_FAULT("EndScene");
-    device* d = impl(this);
-    if (!d->inScene)
-        return D3DERR_INVALIDCALL;
-    d->inScene = false;
-    return D3D_OK;
+    return self(this)->endScene() ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                                 float z, DWORD stencil)
 {
     QEV_FAULT("Clear");
+    const qev_d3d9::surface* depth = self(this)->api().depthStencil.get();
+    const DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
+    if (flags == 0 || (flags & ~known) || (count > 0 && !rects))
+        return D3DERR_INVALIDCALL;
+    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depth)
+        return D3DERR_INVALIDCALL;
+    if ((flags & D3DCLEAR_STENCIL) && depth->desc.Format != D3DFMT_D24S8)
+        return D3DERR_INVALIDCALL;
     return impl(this)->clear(count, rects, flags, color, z, stencil);
 }
 
@@ -445,29 +481,41 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
 HRESULT IDirect3DDevice9::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
 {
     QEV_FAULT("SetTransform");
-    return impl(this)->setTransform(state, matrix);
+    device* d = self(this);
+    if (!matrix || !d->api().transformSlot(state))
+        return D3DERR_INVALIDCALL;
+    d->set(&apiState::setTransform, state, *matrix);
+    return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
 {
-    D3DMATRIX* slot = static_cast<device*>(this)->transformSlot(state);
+    QEV_FAULT("GetTransform");
+    const D3DMATRIX* slot = self(this)->api().transformSlot(state);
     if (!slot || !matrix)
         return D3DERR_INVALIDCALL;
     *matrix = *slot;
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice9::SetViewport(const D3DVIEWPORT9* viewport)
+HRESULT IDirect3DDevice9::SetViewport(const D3DVIEWPORT9* v)
 {
     QEV_FAULT("SetViewport");
-    return impl(this)->setViewport(viewport);
+    device* d = self(this);
+    const D3DSURFACE_DESC& target = d->api().renderTarget->desc;
+    if (!v || v->Width == 0 || v->Height == 0 || v->X + v->Width > target.Width ||
+        v->Y + v->Height > target.Height || v->MinZ < 0.0f || v->MaxZ > 1.0f)
+        return D3DERR_INVALIDCALL;
+    d->set(&apiState::setViewport, *v);
+    return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetViewport(D3DVIEWPORT9* viewport)
 {
+    QEV_FAULT("GetViewport");
     if (!viewport)
         return D3DERR_INVALIDCALL;
-    *viewport = static_cast<device*>(this)->viewport;
+    *viewport = self(this)->api().viewport;
     return D3D_OK;
 }
 
@@ -476,31 +524,42 @@ HRESULT IDirect3DDevice9::SetMaterial(const D3DMATERIAL9* material)
     QEV_FAULT("SetMaterial");
     if (!material)
         return D3DERR_INVALIDCALL;
-    device* d = static_cast<device*>(this);
-    d->material = *material;
-    d->dirty |= device::dirtyUniforms;
+    self(this)->set(&apiState::setMaterial, *material);
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetMaterial(D3DMATERIAL9* material)
 {
+    QEV_FAULT("GetMaterial");
     if (!material)
         return D3DERR_INVALIDCALL;
-    *material = static_cast<device*>(this)->material;
+    *material = self(this)->api().material;
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::SetLight(DWORD index, const D3DLIGHT9* light)
 {
     QEV_FAULT("SetLight");
-    return static_cast<device*>(this)->setLight(index, light);
+    if (!light)
+        return D3DERR_INVALIDCALL;
+    if (light->Type != D3DLIGHT_POINT && light->Type != D3DLIGHT_SPOT &&
+        light->Type != D3DLIGHT_DIRECTIONAL)
+        return D3DERR_INVALIDCALL;
+    if (!(light->Range >= 0.0f) || light->Range > std::sqrt(std::numeric_limits<float>::max()))
+        return D3DERR_INVALIDCALL;
+    const D3DVECTOR& d = light->Direction;
+    if (light->Type != D3DLIGHT_POINT && d.x == 0.0f && d.y == 0.0f && d.z == 0.0f)
+        return D3DERR_INVALIDCALL;
+    self(this)->set(&apiState::setLight, index, *light);
+    return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetLight(DWORD index, D3DLIGHT9* light)
 {
-    device* d = static_cast<device*>(this);
-    auto it = d->lights.find(index);
-    if (!light || it == d->lights.end())
+    QEV_FAULT("GetLight");
+    const auto& lights = self(this)->api().lights;
+    auto it = lights.find(index);
+    if (!light || it == lights.end())
         return D3DERR_INVALIDCALL;
     *light = it->second.light;
     return D3D_OK;
@@ -509,14 +568,16 @@ HRESULT IDirect3DDevice9::GetLight(DWORD index, D3DLIGHT9* light)
 HRESULT IDirect3DDevice9::LightEnable(DWORD index, BOOL enable)
 {
     QEV_FAULT("LightEnable");
-    return static_cast<device*>(this)->lightEnable(index, enable);
+    self(this)->set(&apiState::lightEnable, index, enable != FALSE);
+    return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetLightEnable(DWORD index, BOOL* enable)
 {
-    device* d = static_cast<device*>(this);
-    auto it = d->lights.find(index);
-    if (!enable || it == d->lights.end())
+    QEV_FAULT("GetLightEnable");
+    const auto& lights = self(this)->api().lights;
+    auto it = lights.find(index);
+    if (!enable || it == lights.end())
         return D3DERR_INVALIDCALL;
     *enable = it->second.enabled ? TRUE : FALSE;
     return D3D_OK;
@@ -525,40 +586,49 @@ HRESULT IDirect3DDevice9::GetLightEnable(DWORD index, BOOL* enable)
 HRESULT IDirect3DDevice9::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
     QEV_FAULT("SetRenderState");
-    return static_cast<device*>(this)->setRenderState(state, value);
+    if (!renderStateInRange(state))
+        return D3DERR_INVALIDCALL;
+    self(this)->set(&apiState::setRenderState, state, value);
+    return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 {
-    if (!value || DWORD(state) >= DWORD(qev_d3d9::caps::RenderStateCount))
+    QEV_FAULT("GetRenderState");
+    if (!value || !renderStateInRange(state))
         return D3DERR_INVALIDCALL;
-    *value = static_cast<device*>(this)->renderStates[state];
+    *value = self(this)->api().renderStates[state];
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
 {
-    if (!texture || stage >= DWORD(qev_d3d9::caps::MaxTextureStages))
+    QEV_FAULT("GetTexture");
+    if (!texture || !stageInRange(stage))
         return D3DERR_INVALIDCALL;
-    *texture = static_cast<device*>(this)->textures[stage];
-    if (*texture)
-        (*texture)->AddRef();
+    *texture = self(this)->api().textures[stage].share();
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 {
     QEV_FAULT("SetTexture");
-    return static_cast<device*>(this)->setTexture(stage, texture);
+    device* d = self(this);
+    // Only the device's own textures: another device's names mean nothing in this context.
+    const auto* child = dynamic_cast<const qev_d3d9::deviceChild*>(texture);
+    if (!stageInRange(stage) || (texture && (!child || child->owner != d)))
+        return D3DERR_INVALIDCALL;
+    d->set(&apiState::setTexture, stage, texture);
+    return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
                                                DWORD* value)
 {
-    if (!value || stage >= DWORD(qev_d3d9::caps::MaxTextureStages) ||
-        DWORD(type) >= DWORD(qev_d3d9::caps::StageStateCount))
+    QEV_FAULT("GetTextureStageState");
+    if (!value || !stageInRange(stage) || !stageStateInRange(type))
         return D3DERR_INVALIDCALL;
-    *value = static_cast<device*>(this)->stageStates[stage][type];
+    *value = self(this)->api().stageStates[stage][type];
     return D3D_OK;
 }
 
@@ -566,22 +636,28 @@ HRESULT IDirect3DDevice9::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATE
                                                DWORD value)
 {
     QEV_FAULT("SetTextureStageState");
-    return static_cast<device*>(this)->setTextureStageState(stage, type, value);
+    if (!stageInRange(stage) || !stageStateInRange(type))
+        return D3DERR_INVALIDCALL;
+    self(this)->set(&apiState::setTextureStageState, stage, type, value);
+    return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value)
 {
-    if (!value || sampler >= DWORD(qev_d3d9::caps::MaxTextureStages) ||
-        DWORD(type) >= DWORD(qev_d3d9::caps::SamplerStateCount))
+    QEV_FAULT("GetSamplerState");
+    if (!value || !stageInRange(sampler) || !samplerStateInRange(type))
         return D3DERR_INVALIDCALL;
-    *value = static_cast<device*>(this)->samplerStates[sampler][type];
+    *value = self(this)->api().samplerStates[sampler][type];
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
 {
     QEV_FAULT("SetSamplerState");
-    return static_cast<device*>(this)->setSamplerState(sampler, type, value);
+    if (!stageInRange(sampler) || !samplerStateInRange(type))
+        return D3DERR_INVALIDCALL;
+    self(this)->set(&apiState::setSamplerState, sampler, type, value);
+    return D3D_OK;
 }
 
 // [SECTION] Device: vertex input and draws
@@ -590,6 +666,8 @@ HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
                                         UINT primitiveCount)
 {
     QEV_FAULT("DrawPrimitive");
+    if (!primitiveInRange(type))
+        return D3DERR_INVALIDCALL;
     return impl(this)->draw(type, primitiveCount, nullptr, 0, startVertex, false, 0, 0);
 }
 
@@ -600,6 +678,8 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVe
     (void)minVertexIndex;
     (void)numVertices;
     QEV_FAULT("DrawIndexedPrimitive");
+    if (!primitiveInRange(type))
+        return D3DERR_INVALIDCALL;
     return impl(this)->draw(type, primitiveCount, nullptr, 0, 0, true, startIndex, baseVertexIndex);
 }
 
@@ -607,75 +687,61 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveC
                                           const void* vertexData, UINT vertexStride)
 {
     QEV_FAULT("DrawPrimitiveUP");
-    if (!vertexData)
+    if (!vertexData || vertexStride == 0 || !primitiveInRange(type))
         return D3DERR_INVALIDCALL;
     device* d = impl(this);
     HRESULT hr = d->draw(type, primitiveCount, vertexData, vertexStride, 0, false, 0, 0);
     // A draw from user memory leaves stream 0 unset, as the API does.
-    if (SUCCEEDED(hr) && d->stream0) {
-        d->stream0->Release();
-        d->stream0 = nullptr;
-        d->streamOffset = d->streamStride = 0;
-    }
+    if (SUCCEEDED(hr))
+        d->set(&apiState::setStreamSource, nullptr, 0u, 0u);
     return hr;
 }
 
 HRESULT IDirect3DDevice9::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
 {
     QEV_FAULT("SetVertexDeclaration");
-    device* d = static_cast<device*>(this);
-    auto* decl = static_cast<qev_d3d9::vertexDeclaration*>(declaration);
-    if (decl)
-        decl->AddRef();
-    if (d->declaration)
-        d->declaration->Release();
-    d->declaration = decl;
-    if (decl)
-        d->fvf = 0;
+    self(this)->set(&apiState::setDeclaration,
+                    static_cast<qev_d3d9::vertexDeclaration*>(declaration));
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration)
 {
+    QEV_FAULT("GetVertexDeclaration");
     if (!declaration)
         return D3DERR_INVALIDCALL;
-    *declaration = static_cast<device*>(this)->declaration;
-    if (*declaration)
-        (*declaration)->AddRef();
+    *declaration = self(this)->api().declaration.share();
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::SetFVF(DWORD fvf)
 {
     QEV_FAULT("SetFVF");
-    device* d = static_cast<device*>(this);
     qev_d3d9::vertexLayout layout;
     if (fvf != 0 && !qev_d3d9::layoutFromFvf(fvf, layout))
         return D3DERR_INVALIDCALL;
-    d->fvf = fvf;
-    // An FVF replaces the declaration, as setting one makes an implicit declaration.
-    if (fvf != 0 && d->declaration) {
-        d->declaration->Release();
-        d->declaration = nullptr;
-    }
+    self(this)->set(&apiState::setFvf, fvf);
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetFVF(DWORD* fvf)
 {
+    QEV_FAULT("GetFVF");
     if (!fvf)
         return D3DERR_INVALIDCALL;
-    *fvf = static_cast<device*>(this)->fvf;
+    *fvf = self(this)->api().fvf;
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::SetVertexShader(IDirect3DVertexShader9* shader)
 {
+    QEV_FAULT("SetVertexShader");
     return shader ? D3DERR_INVALIDCALL : D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::SetPixelShader(IDirect3DPixelShader9* shader)
 {
+    QEV_FAULT("SetPixelShader");
     return shader ? D3DERR_INVALIDCALL : D3D_OK;
 }
 
@@ -685,27 +751,14 @@ HRESULT IDirect3DDevice9::SetStreamSource(UINT streamNumber, IDirect3DVertexBuff
     QEV_FAULT("SetStreamSource");
     if (streamNumber >= UINT(qev_d3d9::caps::MaxStreams))
         return D3DERR_INVALIDCALL;
-    device* d = static_cast<device*>(this);
-    auto* vb = static_cast<qev_d3d9::vertexBuffer*>(data);
-    if (vb)
-        vb->AddRef();
-    if (d->stream0)
-        d->stream0->Release();
-    d->stream0 = vb;
-    d->streamOffset = offsetInBytes;
-    d->streamStride = stride;
+    self(this)->set(&apiState::setStreamSource, static_cast<qev_d3d9::vertexBuffer*>(data),
+                    offsetInBytes, stride);
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::SetIndices(IDirect3DIndexBuffer9* data)
 {
     QEV_FAULT("SetIndices");
-    device* d = static_cast<device*>(this);
-    auto* ib = static_cast<qev_d3d9::indexBuffer*>(data);
-    if (ib)
-        ib->AddRef();
-    if (d->indices)
-        d->indices->Release();
-    d->indices = ib;
+    self(this)->set(&apiState::setIndices, static_cast<qev_d3d9::indexBuffer*>(data));
     return D3D_OK;
 }

@@ -8,6 +8,7 @@ namespace qev_d3d9::caps {
 constexpr int MaxTextureStages = 8;      // texture stages and samplers
 constexpr int MaxActiveLights = 8;       // lights enabled at once
 constexpr int MaxStreams = 1;            // vertex streams the program feeds
+constexpr int TextureCoordinateSets = 8; // texture-coordinate sets a vertex can carry
 constexpr int RenderStateCount = 256;    // raw render-state array (the API's numbers stay below)
 constexpr int StageStateCount = 33;      // raw texture-stage-state array per stage
 constexpr int SamplerStateCount = 14;    // raw sampler-state array per sampler

@@ -1,14 +1,16 @@
 // The device's behaviour behind the API calls.
 //
-// Index: [SECTION] Creation and defaults, [SECTION] State setters, [SECTION] Framebuffer,
-//        [SECTION] Clear and present, [SECTION] Draw path.
+// Index: [SECTION] Creation, [SECTION] Framebuffer, [SECTION] Clear and present,
+//        [SECTION] Draw path.
 #include "platform/d3d9/device.h"
 
+#include "platform/d3d9/ffkey.h"
 #include "platform/d3d9/translate.h"
 
 #include "platform/core/renderscale.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -17,27 +19,6 @@ namespace qev_d3d9 {
 namespace {
 
 device* liveDevice = nullptr;
-
-DWORD floatBits(float f)
-{
-    DWORD d;
-    std::memcpy(&d, &f, 4);
-    return d;
-}
-
-float bitsFloat(DWORD d)
-{
-    float f;
-    std::memcpy(&f, &d, 4);
-    return f;
-}
-
-D3DMATRIX identityMatrix()
-{
-    D3DMATRIX m{};
-    m._11 = m._22 = m._33 = m._44 = 1.0f;
-    return m;
-}
 
 // Row-major product a * b, row vectors on the left as the API multiplies.
 D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b)
@@ -92,17 +73,6 @@ void valueToFloats(const D3DCOLORVALUE& c, float out[4])
     out[3] = c.a;
 }
 
-// Operations that read their first, second argument, and whether they read the texture on their
-// own (BLENDTEXTUREALPHA weighs by it).
-bool readsArg1(DWORD op) { return op != D3DTOP_SELECTARG2 && op != D3DTOP_DISABLE; }
-bool readsArg2(DWORD op) { return op != D3DTOP_SELECTARG1 && op != D3DTOP_DISABLE; }
-bool isTexture(DWORD arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_TEXTURE; }
-bool opReadsTexture(DWORD op, DWORD a1, DWORD a2)
-{
-    return (readsArg1(op) && isTexture(a1)) || (readsArg2(op) && isTexture(a2)) ||
-           op == D3DTOP_BLENDTEXTUREALPHA;
-}
-
 } // namespace
 
 device* device::live() { return liveDevice; }
@@ -115,7 +85,7 @@ void device::activate()
     }
 }
 
-// [SECTION] Creation and defaults
+// [SECTION] Creation
 
 HRESULT device::create(HWND hwnd, D3DPRESENT_PARAMETERS& pp, device** out)
 {
@@ -172,20 +142,20 @@ HRESULT device::create(HWND hwnd, D3DPRESENT_PARAMETERS& pp, device** out)
     D3DSURFACE_DESC bb{pp.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET,
                        D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0, pp.BackBufferWidth,
                        pp.BackBufferHeight};
-    d->backBuffer = new surface(d, surface::kind::backBuffer, bb);
+    d->backBuffer.adopt(new surface(d, surface::kind::backBuffer, bb));
     HRESULT hr = d->backBuffer->allocate();
     if (SUCCEEDED(hr) && pp.EnableAutoDepthStencil) {
         D3DSURFACE_DESC ds{pp.AutoDepthStencilFormat, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL,
                            D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0, pp.BackBufferWidth,
                            pp.BackBufferHeight};
-        d->autoDepth = new surface(d, surface::kind::depthStencil, ds);
+        d->autoDepth.adopt(new surface(d, surface::kind::depthStencil, ds));
         hr = d->autoDepth->allocate();
     }
     if (FAILED(hr)) {
         d->Release();
         return hr;
     }
-    d->setDefaults();
+    d->state.reset(d->backBuffer.get(), d->autoDepth.get());
     SDL_GL_SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     if (!pp.Windowed)
         SDL_SetWindowFullscreen(hwnd, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -221,90 +191,12 @@ void device::initGl()
     QEV_GL(glEnable(GL_PROGRAM_POINT_SIZE));
 }
 
-void device::setDefaults()
-{
-    std::fill(std::begin(renderStates), std::end(renderStates), 0);
-    DWORD* rs = renderStates;
-    rs[D3DRS_ZENABLE] = presentParameters.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
-    rs[8] = 3;  // FILLMODE solid
-    rs[9] = 2;  // SHADEMODE gouraud
-    rs[D3DRS_ZWRITEENABLE] = TRUE;
-    rs[16] = TRUE; // LASTPIXEL
-    rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
-    rs[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-    rs[D3DRS_CULLMODE] = D3DCULL_CCW;
-    rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-    rs[25] = D3DCMP_ALWAYS; // ALPHAFUNC
-    rs[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFF;
-    rs[136] = TRUE; // CLIPPING
-    rs[D3DRS_LIGHTING] = TRUE;
-    rs[D3DRS_COLORVERTEX] = TRUE;
-    rs[localViewerState] = TRUE;
-    rs[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
-    rs[D3DRS_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
-    rs[D3DRS_AMBIENTMATERIALSOURCE] = D3DMCS_MATERIAL;
-    rs[D3DRS_EMISSIVEMATERIALSOURCE] = D3DMCS_MATERIAL;
-    rs[D3DRS_POINTSIZE] = floatBits(1.0f);
-    rs[D3DRS_POINTSIZE_MIN] = floatBits(1.0f);
-    rs[D3DRS_POINTSCALE_A] = floatBits(1.0f);
-    rs[D3DRS_POINTSCALE_B] = floatBits(0.0f);
-    rs[D3DRS_POINTSCALE_C] = floatBits(0.0f);
-    rs[D3DRS_MULTISAMPLEANTIALIAS] = TRUE;
-    rs[162] = 0xFFFFFFFF; // MULTISAMPLEMASK
-    rs[D3DRS_POINTSIZE_MAX] = floatBits(64.0f);
-    rs[168] = 0xF; // COLORWRITEENABLE
-    rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
-
-    for (int s = 0; s < caps::MaxTextureStages; ++s) {
-        DWORD* ts = stageStates[s];
-        std::fill(ts, ts + caps::StageStateCount, 0);
-        ts[D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
-        ts[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
-        ts[D3DTSS_COLORARG2] = D3DTA_CURRENT;
-        ts[D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
-        ts[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-        ts[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
-        ts[D3DTSS_TEXCOORDINDEX] = DWORD(s);
-        ts[D3DTSS_TEXTURETRANSFORMFLAGS] = D3DTTFF_DISABLE;
-        ts[26] = D3DTA_CURRENT; // COLORARG0
-        ts[27] = D3DTA_CURRENT; // ALPHAARG0
-        ts[28] = D3DTA_CURRENT; // RESULTARG
-
-        DWORD* ss = samplerStates[s];
-        std::fill(ss, ss + caps::SamplerStateCount, 0);
-        ss[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
-        ss[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
-        ss[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
-        ss[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
-        ss[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
-        ss[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
-        ss[10] = 1; // MAXANISOTROPY
-        textureMatrices[s] = identityMatrix();
-    }
-    world = view = projection = identityMatrix();
-    material = D3DMATERIAL9{};
-    renderTarget = backBuffer;
-    backBuffer->AddRef();
-    depthStencil = autoDepth;
-    if (autoDepth)
-        autoDepth->AddRef();
-    viewport = {0, 0, backBuffer->desc.Width, backBuffer->desc.Height, 0.0f, 1.0f};
-    dirty = dirtyAll;
-    samplerDirty = 0xFF;
-}
-
 device::~device()
 {
     activate();
-    for (int s = 0; s < caps::MaxTextureStages; ++s) {
-        if (textures[s])
-            textures[s]->Release();
-    }
-    for (qev_d3d9::refCounted* r : std::initializer_list<qev_d3d9::refCounted*>{
-             renderTarget, depthStencil, declaration, stream0, indices, backBuffer, autoDepth}) {
-        if (r)
-            r->Release();
-    }
+    state.releaseObjects();
+    backBuffer.reset();
+    autoDepth.reset();
     // Objects the program still holds keep working as objects, without GL storage.
     for (deviceChild* c : std::set<deviceChild*>(children))
         c->orphan();
@@ -322,190 +214,20 @@ device::~device()
     liveDevice = nullptr;
 }
 
-// [SECTION] State setters: store raw, mark the dirty group
-
-HRESULT device::setRenderState(D3DRENDERSTATETYPE state, DWORD value)
+bool device::beginScene()
 {
-    if (DWORD(state) >= DWORD(caps::RenderStateCount))
-        return D3DERR_INVALIDCALL;
-    if (renderStates[state] == value)
-        return D3D_OK;
-    renderStates[state] = value;
-    switch (DWORD(state)) {
-    case D3DRS_ZENABLE:
-    case D3DRS_ZWRITEENABLE:
-    case D3DRS_ZFUNC: dirty |= dirtyDepth; break;
-    case D3DRS_SRCBLEND:
-    case D3DRS_DESTBLEND:
-    case D3DRS_BLENDOP:
-    case D3DRS_ALPHABLENDENABLE: dirty |= dirtyBlend; break;
-    case D3DRS_CULLMODE: dirty |= dirtyCull; break;
-    case D3DRS_LIGHTING:
-    case D3DRS_SPECULARENABLE:
-    case D3DRS_NORMALIZENORMALS:
-    case D3DRS_COLORVERTEX:
-    case localViewerState:
-    case D3DRS_DIFFUSEMATERIALSOURCE:
-    case D3DRS_SPECULARMATERIALSOURCE:
-    case D3DRS_AMBIENTMATERIALSOURCE:
-    case D3DRS_EMISSIVEMATERIALSOURCE:
-    case D3DRS_POINTSPRITEENABLE:
-    case D3DRS_POINTSCALEENABLE: dirty |= dirtyProgram; break;
-    case D3DRS_AMBIENT:
-    case D3DRS_TEXTUREFACTOR:
-    case D3DRS_POINTSIZE:
-    case D3DRS_POINTSIZE_MIN:
-    case D3DRS_POINTSIZE_MAX:
-    case D3DRS_POINTSCALE_A:
-    case D3DRS_POINTSCALE_B:
-    case D3DRS_POINTSCALE_C: dirty |= dirtyUniforms; break;
-    default: break; // stored for the getter; the stand-in draws without it
-    }
-    return D3D_OK;
+    if (inScene)
+        return false;
+    inScene = true;
+    return true;
 }
 
-HRESULT device::setTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
+bool device::endScene()
 {
-    if (stage >= DWORD(caps::MaxTextureStages) || DWORD(type) >= DWORD(caps::StageStateCount))
-        return D3DERR_INVALIDCALL;
-    DWORD& slot = stageStates[stage][type];
-    if (slot == value)
-        return D3D_OK;
-    slot = value;
-    dirty |= dirtyProgram;
-    return D3D_OK;
-}
-
-HRESULT device::setSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
-{
-    if (sampler >= DWORD(caps::MaxTextureStages) || DWORD(type) >= DWORD(caps::SamplerStateCount))
-        return D3DERR_INVALIDCALL;
-    DWORD& slot = samplerStates[sampler][type];
-    if (slot == value)
-        return D3D_OK;
-    slot = value;
-    samplerDirty |= 1u << sampler;
-    dirty |= dirtySamplers;
-    return D3D_OK;
-}
-
-D3DMATRIX* device::transformSlot(D3DTRANSFORMSTATETYPE state)
-{
-    switch (DWORD(state)) {
-    case D3DTS_VIEW: return &view;
-    case D3DTS_PROJECTION: return &projection;
-    case 256: return &world;
-    default:
-        if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7)
-            return &textureMatrices[state - D3DTS_TEXTURE0];
-        return nullptr;
-    }
-}
-
-HRESULT device::setTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m)
-{
-    D3DMATRIX* slot = transformSlot(state);
-    if (!m || !slot)
-        return D3DERR_INVALIDCALL;
-    if (std::memcmp(slot, m, sizeof(D3DMATRIX)) == 0)
-        return D3D_OK;
-    *slot = *m;
-    dirty |= dirtyUniforms; // the view also moves the lights, kept in camera space
-    return D3D_OK;
-}
-
-HRESULT device::setTexture(DWORD stage, IDirect3DBaseTexture9* texture)
-{
-    if (stage >= DWORD(caps::MaxTextureStages))
-        return D3DERR_INVALIDCALL;
-    if (textures[stage] == texture)
-        return D3D_OK;
-    if (texture)
-        texture->AddRef();
-    if (textures[stage])
-        textures[stage]->Release();
-    textures[stage] = texture;
-    dirty |= dirtyTextures | dirtyProgram;
-    return D3D_OK;
-}
-
-HRESULT device::setLight(DWORD index, const D3DLIGHT9* light)
-{
-    if (!light)
-        return D3DERR_INVALIDCALL;
-    if (light->Type != D3DLIGHT_POINT && light->Type != D3DLIGHT_SPOT &&
-        light->Type != D3DLIGHT_DIRECTIONAL)
-        return D3DERR_INVALIDCALL;
-    if (!(light->Range >= 0.0f) || light->Range > std::sqrt(3.402823466e38f))
-        return D3DERR_INVALIDCALL;
-    const D3DVECTOR& d = light->Direction;
-    if (light->Type != D3DLIGHT_POINT && d.x == 0.0f && d.y == 0.0f && d.z == 0.0f)
-        return D3DERR_INVALIDCALL;
-    auto it = lights.find(index);
-    if (it == lights.end())
-        it = lights.emplace(index, lightSlot{*light, false}).first;
-    else
-        it->second.light = *light;
-    if (it->second.enabled)
-        dirty |= dirtyUniforms;
-    return D3D_OK;
-}
-
-HRESULT device::lightEnable(DWORD index, BOOL enable)
-{
-    auto it = lights.find(index);
-    if (it == lights.end()) {
-        // Enabling a light never set gives the default light: white, directional, down +z.
-        D3DLIGHT9 l{};
-        l.Type = D3DLIGHT_DIRECTIONAL;
-        l.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
-        l.Direction = {0.0f, 0.0f, 1.0f};
-        it = lights.emplace(index, lightSlot{l, false}).first;
-    }
-    bool on = enable != FALSE;
-    if (it->second.enabled != on) {
-        it->second.enabled = on;
-        dirty |= dirtyProgram | dirtyUniforms; // the key counts the lights on
-    }
-    return D3D_OK;
-}
-
-HRESULT device::setRenderTarget(DWORD index, IDirect3DSurface9* target)
-{
-    auto* s = static_cast<surface*>(target);
-    if (index != 0 || !s || !(s->desc.Usage & D3DUSAGE_RENDERTARGET) || s->owner != this)
-        return D3DERR_INVALIDCALL;
-    s->AddRef();
-    renderTarget->Release();
-    renderTarget = s;
-    // Setting a target resets the viewport to the whole target.
-    viewport = {0, 0, s->desc.Width, s->desc.Height, 0.0f, 1.0f};
-    dirty |= dirtyFramebuffer | dirtyViewport | dirtyUniforms;
-    return D3D_OK;
-}
-
-HRESULT device::setDepthStencil(IDirect3DSurface9* depth)
-{
-    auto* s = static_cast<surface*>(depth);
-    if (s && (s->what != surface::kind::depthStencil || s->owner != this))
-        return D3DERR_INVALIDCALL;
-    if (s)
-        s->AddRef();
-    if (depthStencil)
-        depthStencil->Release();
-    depthStencil = s;
-    dirty |= dirtyFramebuffer | dirtyDepth;
-    return D3D_OK;
-}
-
-HRESULT device::setViewport(const D3DVIEWPORT9* v)
-{
-    if (!v || v->Width == 0 || v->Height == 0 || v->X + v->Width > renderTarget->desc.Width ||
-        v->Y + v->Height > renderTarget->desc.Height || v->MinZ < 0.0f || v->MaxZ > 1.0f)
-        return D3DERR_INVALIDCALL;
-    viewport = *v;
-    dirty |= dirtyViewport | dirtyUniforms;
-    return D3D_OK;
+    if (!inScene)
+        return false;
+    inScene = false;
+    return true;
 }
 
 // [SECTION] Framebuffer
@@ -523,7 +245,8 @@ void device::forgetAttachment(GLuint name)
 void device::flushFramebuffer()
 {
     gl.bindDrawFramebuffer(fbo.get());
-    surface* c = renderTarget;
+    const surface* c = state.renderTarget.get();
+    const surface* depthStencil = state.depthStencil.get();
     if (c->texture != fboColour || c->level != fboColourLevel) {
         QEV_GL(glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                                       c->texture, c->level));
@@ -561,9 +284,9 @@ bool device::bindForRead(surface* s)
 void device::flushViewport()
 {
     // Rows are stored top first, so the API's viewport rectangle is GL's, scaled.
-    gl.viewport(pixels.gl(LONG(viewport.X)), pixels.gl(LONG(viewport.Y)), pixels.gl(viewport.Width),
-                pixels.gl(viewport.Height));
-    gl.depthRange(viewport.MinZ, viewport.MaxZ);
+    const D3DVIEWPORT9& v = state.viewport;
+    gl.viewport(pixels.gl(LONG(v.X)), pixels.gl(LONG(v.Y)), pixels.gl(v.Width), pixels.gl(v.Height));
+    gl.depthRange(v.MinZ, v.MaxZ);
 }
 
 // [SECTION] Clear and present
@@ -571,13 +294,6 @@ void device::flushViewport()
 HRESULT device::clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
                       DWORD stencil)
 {
-    const DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
-    if (flags == 0 || (flags & ~known) || (count > 0 && !rects))
-        return D3DERR_INVALIDCALL;
-    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depthStencil)
-        return D3DERR_INVALIDCALL;
-    if ((flags & D3DCLEAR_STENCIL) && depthStencil->desc.Format != D3DFMT_D24S8)
-        return D3DERR_INVALIDCALL;
     flushFramebuffer();
     dirty &= ~dirtyFramebuffer;
     GLbitfield mask = 0;
@@ -600,6 +316,8 @@ HRESULT device::clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         mask |= GL_STENCIL_BUFFER_BIT;
     }
     // A clear covers the viewport, or the given rectangles within it.
+    const D3DVIEWPORT9& viewport = state.viewport;
+    const surface* target = state.renderTarget.get();
     const LONG vx0 = LONG(viewport.X), vy0 = LONG(viewport.Y);
     const LONG vx1 = vx0 + LONG(viewport.Width), vy1 = vy0 + LONG(viewport.Height);
     auto clearBox = [&](LONG x0, LONG y0, LONG x1, LONG y1) {
@@ -609,8 +327,8 @@ HRESULT device::clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         y1 = std::min(y1, vy1);
         if (x1 <= x0 || y1 <= y0)
             return;
-        const bool whole = x0 == 0 && y0 == 0 && x1 == LONG(renderTarget->desc.Width) &&
-                           y1 == LONG(renderTarget->desc.Height);
+        const bool whole = x0 == 0 && y0 == 0 && x1 == LONG(target->desc.Width) &&
+                           y1 == LONG(target->desc.Height);
         gl.scissor(!whole, pixels.gl(x0), pixels.gl(y0), pixels.gl(x1 - x0), pixels.gl(y1 - y0));
         QEV_GL(glClear(mask));
     };
@@ -626,7 +344,7 @@ HRESULT device::clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
 
 HRESULT device::present()
 {
-    if (!bindForRead(backBuffer))
+    if (!bindForRead(backBuffer.get()))
         return D3DERR_INVALIDCALL;
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
@@ -649,147 +367,49 @@ boundTexture describeTexture(IDirect3DBaseTexture9* texture)
 {
     boundTexture b;
     if (auto* t = dynamic_cast<texture2d*>(texture)) {
-        b = {GL_TEXTURE_2D, t->name.get(), t->levels};
+        b = {GL_TEXTURE_2D, t->name.get()};
     } else if (auto* v = dynamic_cast<volumeTexture*>(texture)) {
-        b = {GL_TEXTURE_3D, v->name.get(), v->levels};
+        b = {GL_TEXTURE_3D, v->name.get()};
     }
     return b;
-}
-
-bool device::currentLayout(vertexLayout& layout) const
-{
-    if (declaration) {
-        layout = declaration->layout;
-        return true;
-    }
-    return fvf != 0 && layoutFromFvf(fvf, layout);
-}
-
-ffKey device::buildKey(const vertexLayout& layout, D3DPRIMITIVETYPE type) const
-{
-    ffKey k;
-    const DWORD* rs = renderStates;
-    k.pretransformed = layout.pretransformed;
-    k.hasNormal = layout.normal.present && !layout.pretransformed;
-    k.hasDiffuse = layout.diffuse.present;
-    k.hasSpecular = layout.specular.present;
-    k.points = type == D3DPT_POINTLIST;
-    k.hasPsize = k.points && layout.psize.present;
-    k.pointSprite = k.points && rs[D3DRS_POINTSPRITEENABLE];
-    k.pointScale = k.points && rs[D3DRS_POINTSCALEENABLE] && !layout.pretransformed;
-    k.specularEnable = rs[D3DRS_SPECULARENABLE] != 0;
-
-    bool cameraNormal = false;
-    for (int i = 0; i < caps::MaxTextureStages; ++i) {
-        const DWORD* ts = stageStates[i];
-        const DWORD colorOp = ts[D3DTSS_COLOROP];
-        if (colorOp == D3DTOP_DISABLE)
-            break;
-        const boundTexture tex = describeTexture(textures[i]);
-        // A stage whose colour reads a texture that is not there switches itself and every
-        // later stage off: the result is the colour so far ("untextured").
-        if (!tex.name && opReadsTexture(colorOp, ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2]))
-            break;
-        ffStageKey& st = k.stages[i];
-        st.colorOp = std::uint8_t(colorOp);
-        st.colorArg1 = readsArg1(colorOp) ? std::uint8_t(ts[D3DTSS_COLORARG1]) : 0;
-        st.colorArg2 = readsArg2(colorOp) ? std::uint8_t(ts[D3DTSS_COLORARG2]) : 0;
-        const DWORD alphaOp = ts[D3DTSS_ALPHAOP];
-        if (alphaOp != D3DTOP_DISABLE) {
-            st.alphaOp = std::uint8_t(alphaOp);
-            st.alphaArg1 = readsArg1(alphaOp) ? std::uint8_t(ts[D3DTSS_ALPHAARG1]) : 0;
-            st.alphaArg2 = readsArg2(alphaOp) ? std::uint8_t(ts[D3DTSS_ALPHAARG2]) : 0;
-        }
-        const bool sampled =
-            tex.name && (opReadsTexture(colorOp, st.colorArg1, st.colorArg2) ||
-                         (st.alphaOp && opReadsTexture(alphaOp, st.alphaArg1, st.alphaArg2)));
-        if (sampled) {
-            st.texture = tex.target == GL_TEXTURE_3D ? texture3D : texture2D;
-            const DWORD tci = ts[D3DTSS_TEXCOORDINDEX];
-            // Pre-transformed vertices skip the vertex pipeline, coordinate generation with it:
-            // the low word alone picks the set, whatever generation the high word asks for.
-            const DWORD generation = layout.pretransformed ? 0 : (tci & 0xFFFF0000u);
-            switch (generation) {
-            case D3DTSS_TCI_CAMERASPACENORMAL:
-                st.coordSource = coordCameraNormal;
-                cameraNormal = true;
-                break;
-            case D3DTSS_TCI_CAMERASPACEPOSITION: st.coordSource = coordCameraPosition; break;
-            default: {
-                const DWORD set = (tci & 0xFFFF) < 8 ? (tci & 0xFFFF) : 0;
-                st.coordSource = std::uint8_t(set);
-                if (layout.texcoord[set].present)
-                    k.texcoordSizes[set] = std::uint8_t(layout.texcoord[set].size);
-                break;
-            }
-            }
-            const DWORD ttff = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
-            // Texture matrices belong to the vertex pipeline too.
-            if (!layout.pretransformed)
-                st.transformCount = std::uint8_t(std::min<DWORD>(ttff & 0xFF, 4));
-            st.projected = (ttff & D3DTTFF_PROJECTED) ? 1 : 0;
-        }
-        k.stageCount = std::uint8_t(i + 1);
-    }
-
-    if (rs[D3DRS_LIGHTING] && !layout.pretransformed) {
-        k.lighting = 1;
-        int count = 0;
-        for (const auto& [index, slot] : lights)
-            count += slot.enabled ? 1 : 0;
-        k.lightCount = std::uint8_t(std::min(count, caps::MaxActiveLights));
-        k.localViewer = k.specularEnable && rs[localViewerState];
-        auto source = [&](D3DRENDERSTATETYPE state) -> std::uint8_t {
-            if (!rs[D3DRS_COLORVERTEX])
-                return fromMaterial;
-            if (rs[state] == D3DMCS_COLOR1 && layout.diffuse.present)
-                return fromDiffuse;
-            if (rs[state] == D3DMCS_COLOR2 && layout.specular.present)
-                return fromSpecular;
-            return fromMaterial;
-        };
-        k.diffuseSource = source(D3DRS_DIFFUSEMATERIALSOURCE);
-        k.ambientSource = source(D3DRS_AMBIENTMATERIALSOURCE);
-        k.emissiveSource = source(D3DRS_EMISSIVEMATERIALSOURCE);
-        k.specularSource = k.specularEnable ? source(D3DRS_SPECULARMATERIALSOURCE) : 0;
-    }
-    k.normalize = rs[D3DRS_NORMALIZENORMALS] && k.hasNormal && (k.lighting || cameraNormal);
-    return k;
 }
 
 void device::fillUniforms()
 {
     ffUniforms& u = uniforms;
-    const D3DMATRIX worldView = multiply(world, view);
+    const apiState& st = state;
+    const DWORD* rs = st.renderStates;
+    const D3DMATRIX worldView = multiply(st.world, st.view);
     std::memcpy(u.worldView, &worldView, 64);
-    std::memcpy(u.projection, &projection, 64);
+    std::memcpy(u.projection, &st.projection, 64);
     const D3DMATRIX n = normalMatrixOf(worldView);
     std::memcpy(u.normalMatrix, &n, 64);
     for (int i = 0; i < caps::MaxTextureStages; ++i)
-        std::memcpy(u.textureMatrix[i], &textureMatrices[i], 64);
-    valueToFloats(material.Diffuse, u.materialDiffuse);
-    valueToFloats(material.Ambient, u.materialAmbient);
-    valueToFloats(material.Specular, u.materialSpecular);
-    valueToFloats(material.Emissive, u.materialEmissive);
-    colourToFloats(renderStates[D3DRS_AMBIENT], u.globalAmbient);
-    colourToFloats(renderStates[D3DRS_TEXTUREFACTOR], u.textureFactor);
-    const float maxSize = std::min(bitsFloat(renderStates[D3DRS_POINTSIZE_MAX]),
+        std::memcpy(u.textureMatrix[i], &st.textureMatrices[i], 64);
+    valueToFloats(st.material.Diffuse, u.materialDiffuse);
+    valueToFloats(st.material.Ambient, u.materialAmbient);
+    valueToFloats(st.material.Specular, u.materialSpecular);
+    valueToFloats(st.material.Emissive, u.materialEmissive);
+    colourToFloats(rs[D3DRS_AMBIENT], u.globalAmbient);
+    colourToFloats(rs[D3DRS_TEXTUREFACTOR], u.textureFactor);
+    const float maxSize = std::min(std::bit_cast<float>(rs[D3DRS_POINTSIZE_MAX]),
                                    pixels.apiPointSize(maxPointSize));
-    u.pointParams[0] = bitsFloat(renderStates[D3DRS_POINTSIZE]);
-    u.pointParams[1] = bitsFloat(renderStates[D3DRS_POINTSIZE_MIN]);
+    u.pointParams[0] = std::bit_cast<float>(rs[D3DRS_POINTSIZE]);
+    u.pointParams[1] = std::bit_cast<float>(rs[D3DRS_POINTSIZE_MIN]);
     u.pointParams[2] = std::max(maxSize, u.pointParams[1]);
-    u.pointParams[3] = float(viewport.Height);
-    u.pointScale[0] = bitsFloat(renderStates[D3DRS_POINTSCALE_A]);
-    u.pointScale[1] = bitsFloat(renderStates[D3DRS_POINTSCALE_B]);
-    u.pointScale[2] = bitsFloat(renderStates[D3DRS_POINTSCALE_C]);
-    u.pointScale[3] = material.Power;
-    u.viewport[0] = float(viewport.X);
-    u.viewport[1] = float(viewport.Y);
-    u.viewport[2] = float(viewport.Width);
-    u.viewport[3] = float(viewport.Height);
+    u.pointParams[3] = float(st.viewport.Height);
+    u.pointScale[0] = std::bit_cast<float>(rs[D3DRS_POINTSCALE_A]);
+    u.pointScale[1] = std::bit_cast<float>(rs[D3DRS_POINTSCALE_B]);
+    u.pointScale[2] = std::bit_cast<float>(rs[D3DRS_POINTSCALE_C]);
+    u.pointScale[3] = st.material.Power;
+    u.viewport[0] = float(st.viewport.X);
+    u.viewport[1] = float(st.viewport.Y);
+    u.viewport[2] = float(st.viewport.Width);
+    u.viewport[3] = float(st.viewport.Height);
 
+    const D3DMATRIX& view = st.view;
     int i = 0;
-    for (const auto& [index, slot] : lights) {
+    for (const auto& [index, slot] : st.lights) {
         if (!slot.enabled || i >= caps::MaxActiveLights)
             continue;
         const D3DLIGHT9& l = slot.light;
@@ -826,28 +446,29 @@ void device::fillUniforms()
 
 void device::flushRaster()
 {
+    const DWORD* rs = state.renderStates;
     if (dirty & dirtyDepth) {
-        const bool on = depthStencil && renderStates[D3DRS_ZENABLE] != D3DZB_FALSE;
+        const bool on = state.depthStencil && rs[D3DRS_ZENABLE] != D3DZB_FALSE;
         gl.depthTest(on);
         if (on) {
-            const GLenum func = glCompareFunc(renderStates[D3DRS_ZFUNC]);
+            const GLenum func = glCompareFunc(rs[D3DRS_ZFUNC]);
             gl.depthFunc(func ? func : GL_LEQUAL);
-            gl.depthMask(renderStates[D3DRS_ZWRITEENABLE] != FALSE);
+            gl.depthMask(rs[D3DRS_ZWRITEENABLE] != FALSE);
         }
     }
     if (dirty & dirtyBlend) {
-        const bool on = renderStates[D3DRS_ALPHABLENDENABLE] != FALSE;
+        const bool on = rs[D3DRS_ALPHABLENDENABLE] != FALSE;
         gl.blend(on);
         if (on) {
-            const GLenum src = glBlendFactor(renderStates[D3DRS_SRCBLEND]);
-            const GLenum dst = glBlendFactor(renderStates[D3DRS_DESTBLEND]);
-            const GLenum eq = glBlendEquation(renderStates[D3DRS_BLENDOP]);
+            const GLenum src = glBlendFactor(rs[D3DRS_SRCBLEND]);
+            const GLenum dst = glBlendFactor(rs[D3DRS_DESTBLEND]);
+            const GLenum eq = glBlendEquation(rs[D3DRS_BLENDOP]);
             gl.blendFunc(src ? src : GL_ONE, dst ? dst : GL_ZERO);
             gl.blendEquation(eq ? eq : GL_FUNC_ADD);
         }
     }
     if (dirty & dirtyCull) {
-        const GLenum face = glCullFace(renderStates[D3DRS_CULLMODE]);
+        const GLenum face = glCullFace(rs[D3DRS_CULLMODE]);
         gl.cull(face != GL_NONE && face != 0, face);
     }
     if (dirty & dirtyViewport)
@@ -857,9 +478,9 @@ void device::flushRaster()
 void device::flushSamplers()
 {
     for (int s = 0; s < caps::MaxTextureStages; ++s) {
-        if (!(samplerDirty & (1u << s)))
+        if (!(dirty & dirtySampler(s)))
             continue;
-        const DWORD* ss = samplerStates[s];
+        const DWORD* ss = state.samplerStates[s];
         samplerParams want;
         want.wrapS = glAddressMode(ss[D3DSAMP_ADDRESSU]);
         want.wrapT = glAddressMode(ss[D3DSAMP_ADDRESSV]);
@@ -880,7 +501,6 @@ void device::flushSamplers()
         set(GL_TEXTURE_MAG_FILTER, want.mag, have.mag);
         set(GL_TEXTURE_MIN_FILTER, want.min, have.min);
     }
-    samplerDirty = 0;
 }
 
 void device::flushTextures(const ffKey& key)
@@ -888,7 +508,7 @@ void device::flushTextures(const ffKey& key)
     for (int s = 0; s < key.stageCount; ++s) {
         if (!key.stages[s].texture)
             continue;
-        const boundTexture b = describeTexture(textures[s]);
+        const boundTexture b = describeTexture(state.textures[s].get());
         gl.bindTexture(s, b.target, b.name);
     }
 }
@@ -897,15 +517,14 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
                      UINT userStride, UINT startVertex, bool indexed, UINT startIndex,
                      INT baseVertex)
 {
-    if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN)
-        return D3DERR_INVALIDCALL;
     const GLenum mode = glPrimitive(type); // GL_POINTS is 0
     const UINT count = vertexCount(type, primitives);
     if (count == 0)
         return D3D_OK;
     vertexLayout layout;
-    if (!currentLayout(layout))
+    if (!state.currentLayout(layout))
         return D3DERR_INVALIDCALL;
+    const indexBuffer* indices = state.indices.get();
     if (indexed && (!indices || !indices->store.name))
         return D3DERR_INVALIDCALL;
 
@@ -913,8 +532,6 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
     std::uintptr_t base = 0;
     GLsizei stride = 0;
     if (userVertices) {
-        if (userStride == 0)
-            return D3DERR_INVALIDCALL;
         const GLintptr at = vertexStream.write(gl, userVertices, GLsizeiptr(count) * userStride, 4);
         if (at < 0)
             return E_OUTOFMEMORY;
@@ -923,11 +540,12 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
         stride = GLsizei(userStride);
         startVertex = 0;
     } else {
-        if (!stream0 || !stream0->store.name || streamStride == 0)
+        const vertexBuffer* stream0 = state.stream0.get();
+        if (!stream0 || !stream0->store.name || state.streamStride == 0)
             return D3DERR_INVALIDCALL;
         buffer = stream0->store.name.get();
-        base = streamOffset;
-        stride = GLsizei(streamStride);
+        base = state.streamOffset;
+        stride = GLsizei(state.streamStride);
     }
 
     // Vertex input: attributes point into the buffer; unchanged pointers cost no call.
@@ -942,13 +560,13 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
     feed(attrDiffuse, layout.diffuse);
     feed(attrSpecular, layout.specular);
     feed(attrPsize, layout.psize);
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < caps::TextureCoordinateSets; ++i)
         feed(attrTexcoord0 + i, layout.texcoord[i]);
 
     const bool points = type == D3DPT_POINTLIST;
     if ((dirty & (dirtyProgram | dirtyTextures)) || layoutKey != layoutId(layout) ||
         points != lastPoints) {
-        currentKey = buildKey(layout, type);
+        currentKey = fixedFunctionKey(state, layout, type);
         layoutKey = layoutId(layout);
         lastPoints = points;
         currentProgram = &programs.get(currentKey, gl, pixels);

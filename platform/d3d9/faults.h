@@ -13,8 +13,10 @@
 // "GetDeviceCaps", "CheckDeviceFormat", "LockRect", "LockBox", "Lock", "SetRenderTarget",
 // "SetDepthStencilSurface", "BeginScene", "Clear", "Present", "DrawPrimitive",
 // "DrawIndexedPrimitive", "DrawPrimitiveUP", "Direct3DCreate9" (which then returns null), ...).
-// A failing call returns the chosen result and has no other effect. Each armed failure fires
-// once; arming the same name again replaces it. "Lock" covers vertex and index buffers.
+// Every API method that returns a result can be armed by its name. A failing call returns the
+// chosen result and has no other effect. Each armed failure fires once; arming the same name
+// again replaces it. "Lock" and "Unlock" cover vertex and index buffers, "GetLevelDesc" 2D and
+// volume textures.
 //
 // Caps and formats set here are what GetDeviceCaps and CheckDeviceFormat report from then on,
 // and what the device then accepts: creating a resource in a withdrawn format fails with

@@ -6,18 +6,6 @@
 
 namespace qev_d3d9 {
 
-std::size_t ffKeyHash::operator()(const ffKey& k) const
-{
-    // FNV-1a over the key's bytes.
-    const auto* p = reinterpret_cast<const unsigned char*>(&k);
-    std::size_t h = 1469598103934665603ull;
-    for (std::size_t i = 0; i < sizeof(ffKey); ++i) {
-        h ^= p[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 namespace {
 
 const char* uniformBlock = R"(layout(std140) uniform ffState {
@@ -82,7 +70,7 @@ std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
         s += "layout(location = 3) in vec4 inSpecular;\n";
     if (k.hasPsize)
         s += "layout(location = 4) in float inPsize;\n";
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < caps::TextureCoordinateSets; ++i) {
         if (k.texcoordSizes[i])
             s += "layout(location = " + num(5 + i) + ") in vec4 inTex" + num(i) + ";\n";
     }
@@ -240,13 +228,6 @@ std::string operation(std::uint8_t op, const std::string& a1, const std::string&
     }
 }
 
-bool reads(const ffStageKey& st, DWORD selector)
-{
-    auto is = [&](std::uint8_t a) { return (a & D3DTA_SELECTMASK) == selector; };
-    return is(st.colorArg1) || is(st.colorArg2) ||
-           (st.alphaOp && (is(st.alphaArg1) || is(st.alphaArg2)));
-}
-
 } // namespace
 
 std::string fragmentShaderSource(const ffKey& k)
@@ -275,8 +256,7 @@ std::string fragmentShaderSource(const ffKey& k)
             }
             s += "    vec4 " + t + " = texture(sampler" + num(i) + ", c" + num(i) +
                  (st.texture == texture3D ? ".xyz" : ".xy") + ");\n";
-        } else if (reads(st, D3DTA_TEXTURE)) {
-            // Only the alpha operation reads a texture that is not there: it reads opaque white.
+        } else if (st.textureWhite) {
             s += "    vec4 " + t + " = vec4(1.0);\n";
         }
         s += "    {\n";

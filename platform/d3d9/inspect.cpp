@@ -14,7 +14,7 @@ HRESULT readBack(IDirect3DSurface9* s, std::vector<std::uint32_t>& argb)
     if (!d->bindForRead(surf))
         return D3DERR_INVALIDCALL;
     // Render targets hold the device's pixel scale; other surfaces their own size.
-    const pixelScale scale = (surf->desc.Usage & D3DUSAGE_RENDERTARGET) ? d->pixels : pixelScale{};
+    const pixelScale scale = (surf->desc.Usage & D3DUSAGE_RENDERTARGET) ? d->scale() : pixelScale{};
     const GLsizei w = scale.gl(surf->desc.Width), h = scale.gl(surf->desc.Height);
     argb.assign(size_t(w) * size_t(h), 0);
     // Rows are stored top first, so GL's row order is the picture's.
@@ -37,7 +37,7 @@ HRESULT readBack(IDirect3DSurface9* s, std::vector<std::uint32_t>& argb)
 int compiledProgramCount()
 {
     device* d = device::live();
-    return d ? d->programs.compiled() : 0;
+    return d ? d->compiledPrograms() : 0;
 }
 
 std::uint64_t glCallCount() { return glCalls; }

@@ -16,13 +16,13 @@ namespace qev_d3d9 {
 deviceChild::deviceChild(device* o) : owner(o)
 {
     if (owner)
-        owner->children.insert(this);
+        owner->adopt(this);
 }
 
 deviceChild::~deviceChild()
 {
     if (owner)
-        owner->children.erase(this);
+        owner->disown(this);
 }
 
 void deviceChild::dropGl()
@@ -45,7 +45,7 @@ void deleteTexture(device* owner, glTexture& name)
 {
     if (!name)
         return;
-    owner->gl.forgetTexture(name.get());
+    owner->glCache().forgetTexture(name.get());
     owner->forgetAttachment(name.get());
     name.reset();
 }
@@ -82,10 +82,8 @@ surface::surface(device* o, kind k, const D3DSURFACE_DESC& d)
 surface::~surface()
 {
     dropGl();
-    if (container) {
+    if (container)
         container->surfaces[size_t(level)] = nullptr;
-        container->Release();
-    }
 }
 
 void surface::releaseGl()
@@ -104,13 +102,13 @@ HRESULT surface::allocate()
         renderbuffer = glRenderbuffer::make();
         QEV_GL(glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer.get()));
         QEV_GL(glRenderbufferStorage(GL_RENDERBUFFER, info->internalFormat,
-                                     owner->pixels.gl(desc.Width), owner->pixels.gl(desc.Height)));
+                                     owner->scale().gl(desc.Width), owner->scale().gl(desc.Height)));
     } else if (what == kind::backBuffer) {
         storage = glTexture::make();
         texture = storage.get();
-        owner->gl.bindTextureForUpload(GL_TEXTURE_2D, texture);
+        owner->glCache().bindTextureForUpload(GL_TEXTURE_2D, texture);
         QEV_GL(glTexImage2D(GL_TEXTURE_2D, 0, GLint(info->internalFormat),
-                            owner->pixels.gl(desc.Width), owner->pixels.gl(desc.Height), 0,
+                            owner->scale().gl(desc.Width), owner->scale().gl(desc.Height), 0,
                             info->uploadFormat, info->uploadType, nullptr));
         QEV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0));
     }
@@ -146,9 +144,9 @@ bool texture2d::lockable() const
 HRESULT texture2d::allocate()
 {
     name = glTexture::make();
-    owner->gl.bindTextureForUpload(GL_TEXTURE_2D, name.get());
+    owner->glCache().bindTextureForUpload(GL_TEXTURE_2D, name.get());
     // Render targets are drawn into, at the device's scale; the program's own texels are not.
-    const pixelScale scale = (top.Usage & D3DUSAGE_RENDERTARGET) ? owner->pixels : pixelScale{};
+    const pixelScale scale = (top.Usage & D3DUSAGE_RENDERTARGET) ? owner->scale() : pixelScale{};
     for (UINT l = 0; l < levels; ++l) {
         QEV_GL(glTexImage2D(GL_TEXTURE_2D, GLint(l), GLint(info->internalFormat),
                             scale.gl(levelWidth(l)), scale.gl(levelHeight(l)), 0,
@@ -190,10 +188,10 @@ HRESULT texture2d::unlock(UINT level)
         return D3D_OK;
     const size_t bpp = size_t(info->bytesPerPixel);
     const size_t w = levelWidth(level);
-    owner->gl.bindTextureForUpload(GL_TEXTURE_2D, name.get());
+    owner->glCache().bindTextureForUpload(GL_TEXTURE_2D, name.get());
     if (levels == 1 && uploadFiner(r))
         return D3D_OK;
-    owner->gl.unpackLayout(GLint(w), 0);
+    owner->glCache().unpackLayout(GLint(w), 0);
     const std::uint8_t* first = shadow[level].data() + size_t(r.top) * w * bpp + size_t(r.left) * bpp;
     QEV_GL(glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.left, r.top, r.right - r.left,
                            r.bottom - r.top, info->uploadFormat, info->uploadType, first));
@@ -205,7 +203,7 @@ HRESULT texture2d::unlock(UINT level)
 // texture is bound for upload.
 bool texture2d::uploadFiner(const RECT& written)
 {
-    const int k = owner->pixels.k;
+    const int k = owner->scale().k;
     if (k == 1)
         return false;
     const LONG w = LONG(top.Width), h = LONG(top.Height);
@@ -216,7 +214,7 @@ bool texture2d::uploadFiner(const RECT& written)
     const int scale = fine.empty() ? 1 : k;
     if (scale == 1 && storageScale == 1)
         return false;
-    owner->gl.unpackLayout(GLint(w) * scale, 0);
+    owner->glCache().unpackLayout(GLint(w) * scale, 0);
     QEV_GL(glTexImage2D(GL_TEXTURE_2D, 0, GLint(info->internalFormat), GLsizei(w) * scale,
                         GLsizei(h) * scale, 0, info->uploadFormat, info->uploadType,
                         fine.empty() ? shadow[0].data() : fine.data()));
@@ -261,7 +259,7 @@ D3DVOLUME_DESC volumeTexture::levelDesc(UINT level) const
 HRESULT volumeTexture::allocate()
 {
     name = glTexture::make();
-    owner->gl.bindTextureForUpload(GL_TEXTURE_3D, name.get());
+    owner->glCache().bindTextureForUpload(GL_TEXTURE_3D, name.get());
     for (UINT l = 0; l < levels; ++l) {
         D3DVOLUME_DESC d = levelDesc(l);
         QEV_GL(glTexImage3D(GL_TEXTURE_3D, GLint(l), GLint(info->internalFormat), GLsizei(d.Width),
@@ -307,8 +305,8 @@ HRESULT volumeTexture::unlock(UINT level)
     D3DVOLUME_DESC d = levelDesc(level);
     const size_t bpp = size_t(info->bytesPerPixel);
     const size_t row = d.Width * bpp, slice = row * d.Height;
-    owner->gl.bindTextureForUpload(GL_TEXTURE_3D, name.get());
-    owner->gl.unpackLayout(GLint(d.Width), GLint(d.Height));
+    owner->glCache().bindTextureForUpload(GL_TEXTURE_3D, name.get());
+    owner->glCache().unpackLayout(GLint(d.Width), GLint(d.Height));
     QEV_GL(glTexSubImage3D(GL_TEXTURE_3D, GLint(level), GLint(b.Left), GLint(b.Top),
                            GLint(b.Front), GLsizei(b.Right - b.Left), GLsizei(b.Bottom - b.Top),
                            GLsizei(b.Back - b.Front), info->uploadFormat, info->uploadType,
@@ -403,7 +401,7 @@ void bufferStore::release(device* owner)
 {
     if (!name)
         return;
-    owner->gl.forgetBuffer(name.get());
+    owner->glCache().forgetBuffer(name.get());
     name.reset();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/d3d9/globject.h"
 #include "platform/d3d9/pixelscale.h"
 #include "platform/d3d9/glstate.h"
+#include "platform/d3d9/ref.h"
 #include "platform/d3d9/vertexlayout.h"
 
 #include <epoxy/gl.h>
@@ -59,7 +60,7 @@ public:
     glTexture storage;           // the back buffer's colour storage
     glRenderbuffer renderbuffer; // depth-stencil storage
     int level = 0;
-    texture2d* container = nullptr; // referenced while this surface lives
+    ref<texture2d> container; // a texture level's texture, kept while this surface lives
 };
 
 class texture2d final : public IDirect3DTexture9, public deviceChild {

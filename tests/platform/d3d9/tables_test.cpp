@@ -198,9 +198,9 @@ TEST(fixedFunctionKey, SourcesCarryTheRulesOfTheKey)
     k.stageCount = 2;
     k.texcoordSizes[0] = 2;
     k.stages[0] = {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1,
-                   D3DTA_TEXTURE, 0, texture2D, coordSet0, 0, 0};
+                   D3DTA_TEXTURE, 0, texture2D, coordSet0, 0, 0, 0};
     k.stages[1] = {D3DTOP_BLENDFACTORALPHA, D3DTA_TEXTURE, D3DTA_CURRENT, 0, 0, 0, texture3D,
-                   coordCameraNormal, 3, 0};
+                   coordCameraNormal, 3, 0, 0};
     const std::string vs = vertexShaderSource(k, pixelScale{}), fs = fragmentShaderSource(k);
     EXPECT_NE(vs.find("pixelShift"), std::string::npos);
     EXPECT_NE(vs.find("vec4(inTex0.xy, 1.0, 0.0)"), std::string::npos); // (u, v, 1, 0)

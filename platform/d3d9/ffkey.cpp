@@ -1,0 +1,138 @@
+#include "platform/d3d9/ffkey.h"
+
+#include <algorithm>
+
+namespace qev_d3d9 {
+
+std::size_t ffKeyHash::operator()(const ffKey& k) const
+{
+    // FNV-1a over the key's bytes.
+    const auto* p = reinterpret_cast<const unsigned char*>(&k);
+    std::size_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < sizeof(ffKey); ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+namespace {
+
+// D3DTSS_TEXCOORDINDEX: the low word names the vertex's set, the high word a generation mode.
+constexpr DWORD coordinateSetMask = 0x0000FFFF;
+constexpr DWORD coordinateGenerationMask = 0xFFFF0000;
+// D3DTSS_TEXTURETRANSFORMFLAGS: the low byte counts the components the matrix gives.
+constexpr DWORD transformCountMask = 0xFF;
+
+// Operations that read their first, second argument.
+bool readsArg1(DWORD op) { return op != D3DTOP_SELECTARG2 && op != D3DTOP_DISABLE; }
+bool readsArg2(DWORD op) { return op != D3DTOP_SELECTARG1 && op != D3DTOP_DISABLE; }
+bool isTexture(DWORD arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_TEXTURE; }
+// Whether an operation reads the stage's texture: through an argument, or on its own
+// (BLENDTEXTUREALPHA weighs by the texture's alpha).
+bool opReadsTexture(DWORD op, DWORD a1, DWORD a2)
+{
+    return (readsArg1(op) && isTexture(a1)) || (readsArg2(op) && isTexture(a2)) ||
+           op == D3DTOP_BLENDTEXTUREALPHA;
+}
+
+std::uint8_t materialSource(const apiState& state, D3DRENDERSTATETYPE which,
+                            const vertexLayout& layout)
+{
+    const DWORD* rs = state.renderStates;
+    if (!rs[D3DRS_COLORVERTEX])
+        return fromMaterial;
+    if (rs[which] == D3DMCS_COLOR1 && layout.diffuse.present)
+        return fromDiffuse;
+    if (rs[which] == D3DMCS_COLOR2 && layout.specular.present)
+        return fromSpecular;
+    return fromMaterial;
+}
+
+} // namespace
+
+ffKey fixedFunctionKey(const apiState& state, const vertexLayout& layout,
+                       D3DPRIMITIVETYPE primitive)
+{
+    ffKey k;
+    const DWORD* rs = state.renderStates;
+    k.pretransformed = layout.pretransformed;
+    k.hasNormal = layout.normal.present && !layout.pretransformed;
+    k.hasDiffuse = layout.diffuse.present;
+    k.hasSpecular = layout.specular.present;
+    k.points = primitive == D3DPT_POINTLIST;
+    k.hasPsize = k.points && layout.psize.present;
+    k.pointSprite = k.points && rs[D3DRS_POINTSPRITEENABLE];
+    k.pointScale = k.points && rs[D3DRS_POINTSCALEENABLE] && !layout.pretransformed;
+    k.specularEnable = rs[D3DRS_SPECULARENABLE] != 0;
+
+    bool cameraNormal = false;
+    for (int i = 0; i < caps::MaxTextureStages; ++i) {
+        const DWORD* ts = state.stageStates[i];
+        const DWORD colorOp = ts[D3DTSS_COLOROP];
+        if (colorOp == D3DTOP_DISABLE)
+            break;
+        // A texture a stage reads but that is not bound: when the colour operation reads it,
+        // this stage and every later one are off and the result is the colour so far; when only
+        // the alpha operation reads it, it reads as opaque white.
+        const textureType bound = state.textureTypes[i];
+        if (!bound && opReadsTexture(colorOp, ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2]))
+            break;
+        ffStageKey& st = k.stages[i];
+        st.colorOp = std::uint8_t(colorOp);
+        st.colorArg1 = readsArg1(colorOp) ? std::uint8_t(ts[D3DTSS_COLORARG1]) : 0;
+        st.colorArg2 = readsArg2(colorOp) ? std::uint8_t(ts[D3DTSS_COLORARG2]) : 0;
+        const DWORD alphaOp = ts[D3DTSS_ALPHAOP];
+        if (alphaOp != D3DTOP_DISABLE) {
+            st.alphaOp = std::uint8_t(alphaOp);
+            st.alphaArg1 = readsArg1(alphaOp) ? std::uint8_t(ts[D3DTSS_ALPHAARG1]) : 0;
+            st.alphaArg2 = readsArg2(alphaOp) ? std::uint8_t(ts[D3DTSS_ALPHAARG2]) : 0;
+        }
+        const bool alphaReads = st.alphaOp && opReadsTexture(alphaOp, st.alphaArg1, st.alphaArg2);
+        if (!bound) {
+            st.textureWhite = alphaReads ? 1 : 0;
+        } else if (opReadsTexture(colorOp, st.colorArg1, st.colorArg2) || alphaReads) {
+            st.texture = bound;
+            const DWORD tci = ts[D3DTSS_TEXCOORDINDEX];
+            // Pre-transformed vertices skip the vertex pipeline, coordinate generation with it:
+            // the low word alone picks the set, whatever generation the high word asks for.
+            const DWORD generation = layout.pretransformed ? 0 : (tci & coordinateGenerationMask);
+            switch (generation) {
+            case D3DTSS_TCI_CAMERASPACENORMAL:
+                st.coordSource = coordCameraNormal;
+                cameraNormal = true;
+                break;
+            case D3DTSS_TCI_CAMERASPACEPOSITION: st.coordSource = coordCameraPosition; break;
+            default: {
+                const DWORD named = tci & coordinateSetMask;
+                const DWORD set = named < DWORD(caps::TextureCoordinateSets) ? named : 0;
+                st.coordSource = std::uint8_t(set);
+                if (layout.texcoord[set].present)
+                    k.texcoordSizes[set] = std::uint8_t(layout.texcoord[set].size);
+                break;
+            }
+            }
+            const DWORD ttff = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
+            // Texture matrices belong to the vertex pipeline too.
+            if (!layout.pretransformed)
+                st.transformCount = std::uint8_t(std::min<DWORD>(ttff & transformCountMask, 4));
+            st.projected = (ttff & D3DTTFF_PROJECTED) ? 1 : 0;
+        }
+        k.stageCount = std::uint8_t(i + 1);
+    }
+
+    if (rs[D3DRS_LIGHTING] && !layout.pretransformed) {
+        k.lighting = 1;
+        k.lightCount = std::uint8_t(std::min(state.enabledLights(), caps::MaxActiveLights));
+        k.localViewer = k.specularEnable && rs[D3DRS_LOCALVIEWER];
+        k.diffuseSource = materialSource(state, D3DRS_DIFFUSEMATERIALSOURCE, layout);
+        k.ambientSource = materialSource(state, D3DRS_AMBIENTMATERIALSOURCE, layout);
+        k.emissiveSource = materialSource(state, D3DRS_EMISSIVEMATERIALSOURCE, layout);
+        k.specularSource =
+            k.specularEnable ? materialSource(state, D3DRS_SPECULARMATERIALSOURCE, layout) : 0;
+    }
+    k.normalize = rs[D3DRS_NORMALIZENORMALS] && k.hasNormal && (k.lighting || cameraNormal);
+    return k;
+}
+
+} // namespace qev_d3d9
