@@ -1,6 +1,8 @@
-// The pure translations of the stand-in: enumerations to GL, vertex layouts, format support and
-// the normalised fixed-function key's generated programs. No display needed.
+// The pure translations of the stand-in: enumerations to GL, vertex layouts, format support, the
+// fixed-function key made from the API state and the key's generated programs. No display needed.
+#include "platform/d3d9/apistate.h"
 #include "platform/d3d9/faults.h"
+#include "platform/d3d9/ffkey.h"
 #include "platform/d3d9/fixedfunction.h"
 #include "platform/d3d9/formats.h"
 #include "platform/d3d9/translate.h"
@@ -181,6 +183,186 @@ TEST(formatTable, UsagesMatchWhatTheStandInCreates)
 }
 
 // [SECTION] Generated programs
+
+// A case of the key function: the state a draw is made in, and the key the rules give for it.
+struct keyCase {
+    const char* rule;
+    DWORD fvf;
+    D3DPRIMITIVETYPE primitive;
+    void (*setUp)(apiState&);
+    void (*expect)(ffKey&); // from a zeroed key
+};
+
+constexpr DWORD rhwFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+constexpr DWORD litFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE;
+
+// Stage 0 as a new device has it, sampling `texture` from set 0.
+ffStageKey firstStageDefault(std::uint8_t texture)
+{
+    return {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0,
+            texture, coordSet0, 0, 0, 0};
+}
+
+void stage0(apiState& s, D3DTEXTURESTAGESTATETYPE type, DWORD value)
+{
+    s.setTextureStageState(0, type, value);
+}
+
+TEST(fixedFunctionKey, IsMadeFromTheStateTheLayoutAndThePrimitiveByTheRules)
+{
+    const keyCase cases[] = {
+        {"a colour operation reading a missing texture ends the stages", rhwFvf,
+         D3DPT_TRIANGLELIST, [](apiState&) {},
+         [](ffKey& k) {
+             k.pretransformed = k.hasDiffuse = 1;
+         }},
+        {"a bound texture is sampled with the vertex's set", rhwFvf, D3DPT_TRIANGLELIST,
+         [](apiState& s) { s.textureTypes[0] = texture2D; },
+         [](ffKey& k) {
+             k.pretransformed = k.hasDiffuse = 1;
+             k.texcoordSizes[0] = 2;
+             k.stageCount = 1;
+             k.stages[0] = firstStageDefault(texture2D);
+         }},
+        {"an alpha operation reading a missing texture reads white", rhwFvf, D3DPT_TRIANGLELIST,
+         [](apiState& s) {
+             stage0(s, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+             stage0(s, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+             stage0(s, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+         },
+         [](ffKey& k) {
+             k.pretransformed = k.hasDiffuse = 1;
+             k.stageCount = 1;
+             k.stages[0] = {D3DTOP_SELECTARG1, D3DTA_TFACTOR, 0, D3DTOP_MODULATE, D3DTA_TEXTURE,
+                            D3DTA_CURRENT, textureNone, 0, 0, 0, 1};
+         }},
+        {"blending by the texture's alpha reads the texture", rhwFvf, D3DPT_TRIANGLELIST,
+         [](apiState& s) {
+             stage0(s, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+             stage0(s, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+             stage0(s, D3DTSS_ALPHAOP, D3DTOP_BLENDTEXTUREALPHA);
+             stage0(s, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
+         },
+         [](ffKey& k) {
+             k.pretransformed = k.hasDiffuse = 1;
+             k.stageCount = 1;
+             k.stages[0] = {D3DTOP_SELECTARG1, D3DTA_TFACTOR, 0, D3DTOP_BLENDTEXTUREALPHA,
+                            D3DTA_TFACTOR, D3DTA_CURRENT, textureNone, 0, 0, 0, 1};
+         }},
+        {"ignored arguments are zeroed, stages after a disabled one dropped", rhwFvf,
+         D3DPT_TRIANGLELIST,
+         [](apiState& s) {
+             stage0(s, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+             stage0(s, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+             stage0(s, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+             s.setTextureStageState(2, D3DTSS_COLOROP, D3DTOP_ADD);
+         },
+         [](ffKey& k) {
+             k.pretransformed = k.hasDiffuse = 1;
+             k.stageCount = 1;
+             k.stages[0] = {D3DTOP_SELECTARG2, 0, D3DTA_TFACTOR, 0, 0, 0, 0, 0, 0, 0, 0};
+         }},
+        {"pre-transformed vertices skip generation and texture matrices",
+         D3DFVF_XYZRHW | D3DFVF_TEX2, D3DPT_TRIANGLELIST,
+         [](apiState& s) {
+             s.textureTypes[0] = texture2D;
+             stage0(s, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL | 1);
+             stage0(s, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2 | D3DTTFF_PROJECTED);
+         },
+         [](ffKey& k) {
+             k.pretransformed = 1;
+             k.texcoordSizes[1] = 2;
+             k.stageCount = 1;
+             k.stages[0] = firstStageDefault(texture2D);
+             k.stages[0].coordSource = 1;
+             k.stages[0].projected = 1;
+         }},
+        {"a set beyond the last reads set 0", rhwFvf, D3DPT_TRIANGLELIST,
+         [](apiState& s) {
+             s.textureTypes[0] = texture2D;
+             stage0(s, D3DTSS_TEXCOORDINDEX, caps::TextureCoordinateSets + 1);
+         },
+         [](ffKey& k) {
+             k.pretransformed = k.hasDiffuse = 1;
+             k.texcoordSizes[0] = 2;
+             k.stageCount = 1;
+             k.stages[0] = firstStageDefault(texture2D);
+         }},
+        {"camera-space normals through a texture matrix into a volume, normalised",
+         D3DFVF_XYZ | D3DFVF_NORMAL, D3DPT_TRIANGLELIST,
+         [](apiState& s) {
+             s.setRenderState(D3DRS_LIGHTING, FALSE);
+             s.setRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+             s.textureTypes[0] = texture3D;
+             stage0(s, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
+             stage0(s, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3);
+         },
+         [](ffKey& k) {
+             k.hasNormal = k.normalize = 1;
+             k.stageCount = 1;
+             k.stages[0] = firstStageDefault(texture3D);
+             k.stages[0].coordSource = coordCameraNormal;
+             k.stages[0].transformCount = 3;
+         }},
+        {"lighting counts the lights on; colours follow their sources", litFvf,
+         D3DPT_TRIANGLELIST,
+         [](apiState& s) {
+             s.setRenderState(D3DRS_SPECULARENABLE, TRUE);
+             s.lightEnable(0, true);
+             s.lightEnable(3, true);
+             s.lightEnable(5, false);
+         },
+         [](ffKey& k) {
+             k.hasNormal = k.hasDiffuse = 1;
+             k.lighting = k.specularEnable = k.localViewer = 1;
+             k.lightCount = 2;
+             k.diffuseSource = fromDiffuse; // COLOR1, which the vertices carry
+             k.specularSource = fromMaterial; // COLOR2, which they do not
+         }},
+        {"without vertex colours every colour is the material's", litFvf, D3DPT_TRIANGLELIST,
+         [](apiState& s) {
+             s.setRenderState(D3DRS_COLORVERTEX, FALSE);
+             s.setRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1);
+             s.setRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+         },
+         [](ffKey& k) {
+             k.hasNormal = k.hasDiffuse = 1;
+             k.lighting = k.normalize = 1;
+         }},
+        {"transformed points take their size from the vertex, sprites and scaling",
+         D3DFVF_XYZ | D3DFVF_PSIZE, D3DPT_POINTLIST,
+         [](apiState& s) {
+             s.setRenderState(D3DRS_LIGHTING, FALSE);
+             s.setRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+             s.setRenderState(D3DRS_POINTSCALEENABLE, TRUE);
+         },
+         [](ffKey& k) { k.points = k.hasPsize = k.pointSprite = k.pointScale = 1; }},
+        {"pre-transformed points are not scaled", rhwFvf, D3DPT_POINTLIST,
+         [](apiState& s) { s.setRenderState(D3DRS_POINTSCALEENABLE, TRUE); },
+         [](ffKey& k) { k.pretransformed = k.hasDiffuse = k.points = 1; }},
+        {"point states mean nothing to triangles", D3DFVF_XYZ | D3DFVF_PSIZE, D3DPT_TRIANGLELIST,
+         [](apiState& s) {
+             s.setRenderState(D3DRS_LIGHTING, FALSE);
+             s.setRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+         },
+         [](ffKey&) {}},
+    };
+    D3DSURFACE_DESC desc{D3DFMT_X8R8G8B8, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET,
+                         D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0, 64, 48};
+    auto* backBuffer = new surface(nullptr, surface::kind::backBuffer, desc);
+    for (const keyCase& c : cases) {
+        apiState state;
+        state.reset(backBuffer, nullptr);
+        c.setUp(state);
+        vertexLayout layout;
+        ASSERT_TRUE(layoutFromFvf(c.fvf, layout)) << c.rule;
+        ffKey expected;
+        c.expect(expected);
+        const ffKey key = fixedFunctionKey(state, layout, c.primitive);
+        EXPECT_TRUE(key == expected) << c.rule;
+    }
+    EXPECT_EQ(backBuffer->Release(), 0u);
+}
 
 TEST(fixedFunctionKey, KeysCompareByContentAndHashAlike)
 {
