@@ -16,14 +16,15 @@ namespace {
 
 constexpr float twoPi = 6.2831853f;
 
-// Adds a Gaussian dot of the given size; positions wrap, so the field tiles.
-void addStar(canvas& sky, float cx, float cy, float sigma, colour light, float spikes) {
-    const int reach = static_cast<int>(std::ceil(sigma * 4.0f + spikes));
+// Adds a Gaussian dot of the given size, in units of `unit` pixels; positions (in pixels) wrap,
+// so the field tiles.
+void addStar(canvas& sky, float cx, float cy, float sigma, colour light, float spikes, float unit) {
+    const int reach = static_cast<int>(std::ceil((sigma * 4.0f + spikes) * unit));
     const int w = sky.width(), h = sky.height();
     for (int dy = -reach; dy <= reach; ++dy)
         for (int dx = -reach; dx <= reach; ++dx) {
             int px = static_cast<int>(std::floor(cx)) + dx, py = static_cast<int>(std::floor(cy)) + dy;
-            float ox = px + 0.5f - cx, oy = py + 0.5f - cy;
+            float ox = (px + 0.5f - cx) / unit, oy = (py + 0.5f - cy) / unit;
             float value = std::exp(-(ox * ox + oy * oy) / (2.0f * sigma * sigma));
             if (spikes > 0.0f) {
                 float fall = 1.0f / spikes;
@@ -36,9 +37,9 @@ void addStar(canvas& sky, float cx, float cy, float sigma, colour light, float s
 
 } // namespace
 
-// Stars of three sizes over a faint nebula, on black.
+// Stars of three sizes over a faint nebula, on black; their sizes in pixels of a 512-wide field.
 canvas paintStars() {
-    const int size = 512;
+    const int size = 512 * detail;
     canvas sky(size, size, {0, 0, 0, 1});
     sky.shade([&](float x, float y, colour& p) {
         float n = fractalNoise(x * 4.0f, y * 4.0f, 31u, 5, 0.55f, 4);
@@ -53,22 +54,22 @@ canvas paintStars() {
     };
     for (int i = 0; i < 1400; ++i) {
         float x = rng.range(0, size), y = rng.range(0, size);
-        addStar(sky, x, y, rng.range(0.45f, 0.75f), tint(rng.range(0.3f, 0.9f)), 0.0f);
+        addStar(sky, x, y, rng.range(0.45f, 0.75f), tint(rng.range(0.3f, 0.9f)), 0.0f, detail);
     }
     for (int i = 0; i < 150; ++i) {
         float x = rng.range(0, size), y = rng.range(0, size);
-        addStar(sky, x, y, rng.range(1.0f, 1.7f), tint(rng.range(0.7f, 1.0f)), 0.0f);
+        addStar(sky, x, y, rng.range(1.0f, 1.7f), tint(rng.range(0.7f, 1.0f)), 0.0f, detail);
     }
     for (int i = 0; i < 14; ++i) {
         float x = rng.range(0, size), y = rng.range(0, size);
-        addStar(sky, x, y, rng.range(2.0f, 2.8f), tint(1.0f), rng.range(10.0f, 18.0f));
+        addStar(sky, x, y, rng.range(2.0f, 2.8f), tint(1.0f), rng.range(10.0f, 18.0f), detail);
     }
     return sky;
 }
 
 // Picture 1: a many-petalled flower of colour rings.
 canvas paintMandala() {
-    canvas out(512, 512);
+    canvas out(512 * detail, 512 * detail);
     out.shade([](float x, float y, colour& p) {
         float u = x - 0.5f, v = y - 0.5f;
         float r = std::hypot(u, v), angle = std::atan2(v, u);
@@ -85,7 +86,7 @@ canvas paintMandala() {
 
 // Picture 2: an interference plasma with dark contour lines.
 canvas paintPlasma() {
-    canvas out(512, 512);
+    canvas out(512 * detail, 512 * detail);
     out.shade([](float x, float y, colour& p) {
         float u = (x - 0.5f) * 12.0f, v = (y - 0.5f) * 12.0f;
         float field = std::sin(u) + std::sin(v * 0.8f + 1.0f) + std::sin((u + v) * 0.7f) +
@@ -100,8 +101,8 @@ canvas paintPlasma() {
 
 // Picture 3: a ringed planet in a violet nebula.
 canvas paintPlanet() {
-    const float pixel = 1.0f / 512;
-    canvas out(512, 512);
+    const float pixel = 1.0f / (512 * detail);
+    canvas out(512 * detail, 512 * detail);
     const float radius = 0.2f, lx = -0.6f, ly = -0.55f, lz = 0.58f;  // light from the upper left
     const float tilt = -0.35f;
     out.shade([&](float x, float y, colour& p) {
@@ -142,7 +143,7 @@ canvas paintPlanet() {
 
 // Picture 4: a logarithmic spiral, which looks the same at every zoom.
 canvas paintSpiral() {
-    canvas out(512, 512);
+    canvas out(512 * detail, 512 * detail);
     out.shade([](float x, float y, colour& p) {
         float u = x - 0.5f, v = y - 0.5f;
         float r = std::max(std::hypot(u, v), 1e-4f), angle = std::atan2(v, u);

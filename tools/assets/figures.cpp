@@ -17,7 +17,7 @@ namespace qev_assets {
 
 namespace {
 
-constexpr int figureSize = 256;
+constexpr int figureSize = 256 * detail;
 constexpr float stretch = 304.0f / 270.0f;
 constexpr float pixel = 1.0f / figureSize;
 constexpr colour ink = {0.1f, 0.05f, 0.15f, 1};

@@ -18,6 +18,11 @@ struct imageAsset {
     canvas (*paint)();
 };
 
+// The images the demo draws are painted at `detail` times the size at which they first filled
+// their place on a 640 x 480 screen, so that they stay sharp when the demo is rendered at twice its
+// resolution; at its own resolution the loader's smaller levels show them, antialiased.
+constexpr int detail = 2;
+
 // Every image the demo loads, in its loading order.
 const std::vector<imageAsset>& imageAssets();
 

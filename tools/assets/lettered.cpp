@@ -57,18 +57,18 @@ void layText(canvas& out, const mask& text, float cx, float cy, float sx, float 
 // "QEV" bright on black with a cool glow between two rules that run the full width, so the
 // image repeats seamlessly sideways; subtracted from grey it shows dark letters.
 canvas paintLogo() {
-    const int size = 512;
-    const float squeeze = 0.75f;  // 512 x 512 shown over 640 x 480
+    const int size = 512 * detail;
+    const float squeeze = 0.75f;  // square shown over 640 x 480
     canvas out(size, size, {0, 0, 0, 1});
     for (float ruleY : {0.2f, 0.8f})
         out.shade([&](float, float y, colour& p) {
-            float line = std::exp(-std::pow((y - ruleY) * size / 3.0f, 2.0f));
-            float glow = std::exp(-std::fabs(y - ruleY) * size / 14.0f) * 0.35f;
+            float line = std::exp(-std::pow((y - ruleY) * 512.0f / 3.0f, 2.0f));
+            float glow = std::exp(-std::fabs(y - ruleY) * 512.0f / 14.0f) * 0.35f;
             p = p + colour{0.6f, 0.8f, 1.0f, 0} * (line + glow);
         });
-    mask text = lettered("QEV", boldSans, 700, 250);
+    mask text = lettered("QEV", boldSans, 700, 250 * detail);
     layText(out, text, size * 0.5f, size * 0.5f, squeeze, 1.0f, {1, 1, 1, 1}, {0.25f, 0.55f, 1.0f, 1},
-            10);
+            10 * detail);
     // A vertical sheen across the letters: brightest at the top.
     out.shade([](float, float y, colour& p) {
         float sheen = 0.85f + 0.15f * std::cos((y - 0.3f) * 6.0f);
@@ -80,8 +80,8 @@ canvas paintLogo() {
 
 // Two lines of greetings to invented groups on black.
 canvas paintGreets() {
-    const int width = 2048, height = 128;
-    const float squeeze = 0.64f;  // a fifth of 2048 shown 640 wide
+    const int width = 2048 * detail, height = 128 * detail;
+    const float squeeze = 0.64f;  // a fifth of the band (2048 wide at first) shown 640 wide
     canvas out(width, height, {0, 0, 0, 1});
     const char* lines[2] = {
         "greetings to  *  Pixel Mangrove  *  Sine Otters  *  Cobalt Walrus  *  The Teapot Cartel"
@@ -91,20 +91,20 @@ canvas paintGreets() {
     };
     const colour tints[2] = {{1.0f, 0.95f, 0.8f, 1}, {0.85f, 0.95f, 1.0f, 1}};
     for (int i = 0; i < 2; ++i) {
-        mask text = lettered(lines[i], boldSans, 700, 44);
+        mask text = lettered(lines[i], boldSans, 700, 44 * detail);
         extent e = inked(text);
         // Stretch or squeeze the line to fill the band's width, keeping a margin at both ends;
         // the lines are written long enough that this stays near the natural squeeze.
-        float sx = std::clamp((width - 48.0f) / (e.x1 - e.x0), squeeze * 0.8f, squeeze * 1.2f);
+        float sx = std::clamp((width - 48.0f * detail) / (e.x1 - e.x0), squeeze * 0.8f, squeeze * 1.2f);
         layText(out, text, width * 0.5f, height * (0.27f + 0.48f * i), sx, 1.0f, tints[i],
-                {0.6f, 0.4f, 0.2f, 1}, 3);
+                {0.6f, 0.4f, 0.2f, 1}, 3 * detail);
     }
     return out;
 }
 
 // The last picture: "THE END" glowing over a sunburst.
 canvas paintEndPicture() {
-    const int size = 512;
+    const int size = 512 * detail;
     const float squeeze = 0.75f;  // square picture on a 4:3 screen
     canvas out(size, size);
     out.shade([](float x, float y, colour& p) {
@@ -119,13 +119,14 @@ canvas paintEndPicture() {
     // The zoom shows between a third and two thirds of the picture, and the closing captions
     // stand just below the screen's middle: the title goes above them, the footer below, all
     // within the middle third.
-    mask title = lettered("THE END", serif, 700, 40);
+    mask title = lettered("THE END", serif, 700, 40 * detail);
     layText(out, title, size * 0.5f, size * 0.41f, squeeze, 1.0f, {1.0f, 0.92f, 0.6f, 1},
-            {0.9f, 0.45f, 0.1f, 1}, 4);
+            {0.9f, 0.45f, 0.1f, 1}, 4 * detail);
     const char* footer[2] = {"the demo is over", "thanks for watching"};
     for (int i = 0; i < 2; ++i)
-        layText(out, lettered(footer[i], serif, 400, 15), size * 0.5f, size * (0.6f + 0.032f * i),
-                squeeze, 1.0f, {0.85f, 0.9f, 1.0f, 1}, {0.2f, 0.3f, 0.8f, 1}, 2);
+        layText(out, lettered(footer[i], serif, 400, 15 * detail), size * 0.5f,
+                size * (0.6f + 0.032f * i), squeeze, 1.0f, {0.85f, 0.9f, 1.0f, 1},
+                {0.2f, 0.3f, 0.8f, 1}, 2 * detail);
     return out;
 }
 

@@ -86,7 +86,7 @@ mask generatedChannel(const unsigned char* program) {
 } // namespace
 
 canvas paintSprite() {
-    return glowSprite(64, {{1.0f, 0.55f, 0.2f, 1}, 0.9f, 0.5f, 0.45f, 0.0f, 0.0f});
+    return glowSprite(64 * detail, {{1.0f, 0.55f, 0.2f, 1}, 0.9f, 0.5f, 0.45f, 0.0f, 0.0f});
 }
 canvas paintSpriteBlue() { return glowSprite(32, {{0.3f, 0.55f, 1.0f, 1}, 0.9f, 0.5f}); }
 canvas paintSpriteGreen() {
