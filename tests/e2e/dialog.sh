@@ -2,17 +2,18 @@
 # The error dialog as a user meets it, on a private 1024 x 768 X server:
 #  - the demo started where OpenGL 3.3 is not available fails at device creation and shows the
 #    dialog: its screenshot is read against the template (qev-dialog-check);
-#  - the OK button, Enter and Escape each close it, and the program ends with status 1 and the
-#    failure's trace;
+#  - the OK button, Enter, Escape and a window manager's close request each close it, and the
+#    program ends with status 1 and the failure's trace;
 #  - a 2000-character message shows its first 1023 characters, the last of them reached with
 #    the arrow keys.
-# Usage: dialog.sh <qev> <qev-entry-probe> <qev-dialog-check> <source folder>
+# Usage: dialog.sh <qev> <qev-entry-probe> <qev-dialog-check> <qev-send-close> <source folder>
 #        (QEV_E2E_KEEP=DIR keeps the screenshots there)
 set -u
 qev=$(realpath "$1")
 probe=$(realpath "$2")
 checker=$(realpath "$3")
-source=$(realpath "$4")
+sendclose=$(realpath "$4")
+source=$(realpath "$5")
 
 . "$(dirname "$0")/privatex.sh"
 pid=
@@ -69,10 +70,10 @@ check_ending() {
 
 line=$(grep -n 'direct3d->CreateDevice(' "$source/d3d/dxbase.cpp" | head -n1 | cut -d: -f1)
 
-# [1] The three ways to close it; the first run also reads the screenshot against the template
+# [1] The ways to close it; the first run also reads the screenshot against the template
 # and gives the button's place for the click.
 button=
-for way in screenshot-and-click Return Escape; do
+for way in screenshot-and-click Return Escape close-request; do
     start "$way" "$qev" || continue
     if [ "$way" = screenshot-and-click ]; then
         import -window root "$work/shot.png" || fail "no screenshot"
@@ -86,6 +87,8 @@ for way in screenshot-and-click Return Escape; do
             # shellcheck disable=SC2086
             xdotool mousemove --sync $button click 1
         fi
+    elif [ "$way" = close-request ]; then
+        "$sendclose" "$wid" || fail "close-request: could not send it"
     else
         xdotool key "$way"
     fi
