@@ -286,6 +286,9 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND, DLGPROC p
         setLastErrorText(std::string("no font for the dialog: ") + source->face);
         return 0;
     }
+    // The window's pixels in plain memory: a framebuffer through an accelerated renderer would
+    // need OpenGL, and getting it would recreate the window under a new X window.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Rect screen{};
     if (SDL_GetDisplayUsableBounds(0, &screen) != 0)
         SDL_GetDisplayBounds(0, &screen);
@@ -298,6 +301,11 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND, DLGPROC p
         return 0;
     }
     SDL_SetWindowHitTest(d.window, hitTest, &d.view);
+    if (!SDL_GetWindowSurface(d.window)) {
+        setLastErrorText(SDL_GetError());
+        SDL_DestroyWindow(d.window);
+        return 0;
+    }
     d.procedure = procedure;
     running = &d;
     if (send(d, WM_INITDIALOG, 0, initParam))
@@ -307,12 +315,21 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND, DLGPROC p
     present(d);
     SDL_Event event;
     // Every pending event is handled before the next picture, so a burst of keys costs one paint.
-    while (!d.ended && SDL_WaitEvent(&event)) {
-        handle(d, event);
-        while (!d.ended && SDL_PollEvent(&event))
+    // Polled, not waited for: the windowing library's waiting call may later send its wake-up
+    // message to the dialog's window after that window is gone, which X answers with a fatal
+    // error.
+    while (!d.ended) {
+        bool handled = false;
+        while (!d.ended && SDL_PollEvent(&event)) {
             handle(d, event);
-        if (!d.ended)
+            handled = true;
+        }
+        if (d.ended)
+            break;
+        if (handled)
             present(d);
+        else
+            SDL_Delay(10);
     }
     send(d, WM_DESTROY, 0, 0);
     running = nullptr;
