@@ -126,13 +126,23 @@ bool showsAt(const screenshot& shot, const inkMask& m, int x, int y, const std::
     return true;
 }
 
-// Whether the text shows whole somewhere inside the rectangle.
-bool showsInside(const screenshot& shot, const font& f, const std::string& text, RECT r)
+// Whether the text shows whole somewhere inside the rectangle; when `alone`, with nothing but
+// background after it up to `rightMargin` pixels before the rectangle's right edge.
+bool showsInside(const screenshot& shot, const font& f, const std::string& text, RECT r, bool alone = false,
+                 int rightMargin = 0)
 {
     const inkMask m = f.mask(text);
+    auto nothingAfter = [&](int x, int y) {
+        const std::uint32_t back = shot.at(x + m.width, y);
+        for (int row = y; row < y + m.height; ++row)
+            for (int col = x + m.width; col < r.right - rightMargin; ++col)
+                if (shot.at(col, row) != back)
+                    return false;
+        return true;
+    };
     for (int y = std::max(0, int(r.top)); y + m.height <= std::min(int(r.bottom), shot.height); ++y)
         for (int x = std::max(0, int(r.left)); x + m.width <= std::min(int(r.right), shot.width); ++x)
-            if (showsAt(shot, m, x, y))
+            if (showsAt(shot, m, x, y) && (!alone || nothingAfter(x, y)))
                 return true;
     return false;
 }
@@ -236,7 +246,9 @@ int main(int argc, char** argv)
             if (item.id == 1001 && scrolledToEnd) // the longest tail that fits the field
                 while (!visible.empty() && f.extent(visible).cx > r.right - r.left - 8)
                     visible.erase(0, 1);
-            check(!visible.empty() && showsInside(shot, f, visible, r),
+            // Whole texts stand alone: nothing follows them before the field's border.
+            const bool whole = visible == shown;
+            check(!visible.empty() && showsInside(shot, f, visible, r, whole, 1),
                   "field " + std::to_string(item.id) + " does not show \"" + visible + "\"");
             break;
         }
