@@ -14,11 +14,14 @@
 
 namespace qev_d3d9 {
 
+// GL names held by owners right now, all kinds together: what a long run watches for leaks.
+inline long liveGlNames = 0;
+
 template <class kind>
 class glName {
 public:
     glName() = default;
-    explicit glName(GLuint name) : value(name) {}
+    explicit glName(GLuint name) : value(name) { liveGlNames += name != 0; }
     ~glName() { reset(); }
     glName(glName&& other) noexcept : value(std::exchange(other.value, 0)) {}
     glName& operator=(glName&& other) noexcept
@@ -45,8 +48,10 @@ public:
     // Deletes the name held, if any.
     void reset()
     {
-        if (value)
+        if (value) {
             kind::destroy(value);
+            --liveGlNames;
+        }
         value = 0;
     }
 

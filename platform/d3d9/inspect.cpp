@@ -1,6 +1,7 @@
 #include "platform/d3d9/inspect.h"
 
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/globject.h"
 
 namespace qev_d3d9 {
 
@@ -41,5 +42,7 @@ int compiledProgramCount()
 }
 
 std::uint64_t glCallCount() { return glCalls; }
+
+long liveGlObjectCount() { return liveGlNames; }
 
 } // namespace qev_d3d9

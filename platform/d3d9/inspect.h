@@ -25,4 +25,7 @@ int compiledProgramCount();
 // Number of GL calls the stand-in has issued since the process started.
 std::uint64_t glCallCount();
 
+// Number of GL objects (buffers, textures, framebuffers, programs, ...) the stand-in holds now.
+long liveGlObjectCount();
+
 } // namespace qev_d3d9

@@ -3,6 +3,7 @@
 //   qev-capture --time T [--fps F] [--out FILE.png]
 //   qev-capture --from A --to B --fps F [--out DIR]         (DIR/frame-00000.png, ...)
 //   qev-capture --from A --to B --fps F --video FILE.mp4    (needs ffmpeg on PATH)
+//   qev-capture --long-run FRAMES                           (memory over a long run)
 //   --scale K (1 to 4, with any of them) renders K times the demo's width and height
 //
 // The content is built exactly as the demo builds it, from the images and music in the working
@@ -16,6 +17,11 @@
 //
 // The scale is a creation option of the platform stand-ins: the demo builds its content and draws
 // in its own 640 × 480 units, and the device draws each of its pixels as K × K.
+//
+// --long-run draws FRAMES frames in passes of 2,000 over the whole timeline (0 to 110 s, the end
+// picture included), reading each back and writing nothing, and after every pass reports the
+// resident memory and the GL objects the device holds: after the first pass every scene has made
+// what it needs, so later passes show any growth.
 #include "app/exception.h"
 #include "demo/content.h"
 #include "platform/core/renderscale.h"
@@ -34,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +57,7 @@ struct options {
     int scale = 1;
     std::string out;
     std::string video;
+    long longRun = 0; // frames, when a long run is asked for
 };
 
 [[noreturn]] void usage(const char* why)
@@ -58,7 +66,8 @@ struct options {
                  "qev-capture: %s\n"
                  "usage: qev-capture --time T [--fps F] [--out FILE.png]\n"
                  "       qev-capture --from A --to B --fps F [--out DIR | --video FILE.mp4]\n"
-                 "       either with --scale K (K = 1 to 4) for K times the width and height\n",
+                 "       either with --scale K (K = 1 to 4) for K times the width and height\n"
+                 "       qev-capture --long-run FRAMES\n",
                  why);
     std::exit(2);
 }
@@ -103,11 +112,20 @@ options parse(int argc, char** argv)
                        std::to_string(qev_platform::maxRenderScale) + ", not " + v)
                           .c_str());
             o.scale = int(k);
+        } else if (a == "--long-run") {
+            o.longRun = std::lround(number(v, "--long-run"));
+            if (o.longRun < 1)
+                usage("--long-run needs a positive number of frames");
         } else {
             usage(("unknown option " + a).c_str());
         }
     }
     o.range = haveFrom || haveTo;
+    if (o.longRun > 0) {
+        if (o.single || o.range || !o.out.empty() || !o.video.empty())
+            usage("--long-run takes no option but --scale");
+        return o;
+    }
     if (o.single == o.range)
         usage("give either --time or --from and --to");
     if (o.range && !(haveFrom && haveTo && o.to > o.from))
@@ -220,8 +238,41 @@ double secondsSince(clockType::time_point start)
     return std::chrono::duration<double>(clockType::now() - start).count();
 }
 
+// Resident memory of this process in MiB (VmRSS).
+double residentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0.0;
+}
+
+int longRun(long frames, int scale)
+{
+    content c;
+    constexpr long pass = 2000;
+    constexpr double timeline = 110.0;
+    frameBuffer frame;
+    const auto start = clockType::now();
+    for (long k = 0; k < frames; ++k) {
+        drawFrame(c, float(timeline * double(k % pass) / double(pass)));
+        readFrame(c, scale, frame);
+        if ((k + 1) % pass == 0 || k + 1 == frames) {
+            std::printf("frame %ld: resident %.1f MiB, %ld GL objects, %.1f frames/s\n", k + 1,
+                        residentMiB(), qev_d3d9::liveGlObjectCount(),
+                        double(k + 1) / secondsSince(start));
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
 int run(const options& o, clockType::time_point processStart)
 {
+    if (o.longRun > 0)
+        return longRun(o.longRun, o.scale);
     content c;
     const double startup = secondsSince(processStart);
 
