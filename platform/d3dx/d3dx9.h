@@ -1,13 +1,15 @@
 // The image loader of the Direct3D helper library: PNG and JPEG files as textures.
 //
-// D3DXCreateTextureFromFileA decodes the file with SDL2_image and makes a managed texture of the
-// image's own size with a full mip chain (each level the 2 × 2 box average of the one above):
-// D3DFMT_A8R8G8B8 when the file carries alpha (an alpha channel or a transparent palette entry),
-// D3DFMT_X8R8G8B8 otherwise. Row 0 is the top of the image.
+// D3DXCreateTextureFromFileA decodes the file (PNG with libpng, JPEG with SDL2_image) and makes a
+// managed texture of the image's own size with a full mip chain (each level the 2 × 2 box average
+// of the one above): D3DFMT_A8R8G8B8 when the file carries alpha (an alpha channel or a
+// transparent colour), D3DFMT_X8R8G8B8 otherwise. Row 0 is the top of the image; an orientation
+// tag in a JPEG is not applied.
 //
-// A missing, unreadable or undecodable file, a directory, a format other than PNG or JPEG, or an
-// image larger than 8192 on a side (read from the file's header, before decoding) returns
-// D3DXERR_INVALIDDATA and no texture; a failing device call returns its own result.
+// A missing, unreadable or undecodable file, a directory, a format other than PNG or JPEG, a
+// CMYK or YCCK JPEG, or an image larger than 8192 on a side (read from the file's header, before
+// decoding) returns D3DXERR_INVALIDDATA and no texture; a failing device call returns its own
+// result. Nothing is written to the trace.
 #pragma once
 
 #include "platform/d3d9/d3d9.h"

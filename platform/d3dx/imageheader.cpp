@@ -57,14 +57,14 @@ imageHeader readJpeg(const unsigned char* data, std::size_t size)
         if (length < 2)
             return {};
         if (isStartOfFrame(marker)) {
-            // Length (2), precision (1), height (2), width (2).
-            if (length < 7 || at + 9 > size)
+            // Length (2), precision (1), height (2), width (2), components (1).
+            if (length < 8 || at + 10 > size)
                 return {};
             const int height = static_cast<int>(bigEndian16(data + at + 5));
             const int width = static_cast<int>(bigEndian16(data + at + 7));
             if (width == 0 || height == 0)
                 return {};
-            return {imageKind::jpeg, width, height};
+            return {imageKind::jpeg, width, height, data[at + 9]};
         }
         at += 2 + length;
     }

@@ -1,14 +1,18 @@
 // The image loader on the Direct3D stand-in: files written by the test with SDL2_image, loaded,
-// read back level by level and drawn; and every kind of bad file refused without a texture.
+// read back level by level and drawn; every PNG and JPEG variant with its colours or absent;
+// every kind of bad file refused without a texture; nothing in the trace.
 #include "platform/d3dx/d3dx9.h"
 
 #include "platform/d3d9/faults.h"
 #include "platform/d3d9/inspect.h"
 #include "tests/platform/d3d9/fixture.h"
+#include "tests/support/imagefiles.h"
+#include "tests/support/trace.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -140,6 +144,45 @@ TEST_F(loader, aJpegLoadsAsX8R8G8B8NearItsColour)
     texture->Release();
 }
 
+// Every PNG and JPEG variant loads with its colours or is refused, quietly.
+TEST_F(loader, everyImageVariantLoadsWithItsColoursOrIsAbsent)
+{
+    for (const qevtest::imageFile& file : qevtest::imageVariants()) {
+        SCOPED_TRACE(file.name);
+        ASSERT_FALSE(file.bytes.empty());
+        IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(&texture);
+        const std::string path = writeBytes(file.name, file.bytes);
+        HRESULT hr = D3D_OK;
+        EXPECT_EQ(qevtest::traceOf([&] { hr = D3DXCreateTextureFromFileA(d3ddev, path.c_str(), &texture); }), "");
+        if (!file.loads) {
+            EXPECT_EQ(hr, D3DXERR_INVALIDDATA);
+            EXPECT_EQ(texture, nullptr);
+            continue;
+        }
+        ASSERT_EQ(hr, D3D_OK);
+        EXPECT_EQ(formatOf(texture), file.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
+        D3DSURFACE_DESC desc{};
+        texture->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Width, static_cast<UINT>(file.width));
+        EXPECT_EQ(desc.Height, static_cast<UINT>(file.height));
+        const std::vector<std::uint32_t> texels = levelTexels(texture, 0);
+        texture->Release();
+        ASSERT_EQ(texels.size(), file.argb.size());
+        int worst = 0;
+        std::size_t worstAt = 0;
+        for (std::size_t i = 0; i < texels.size(); ++i)
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int off = std::abs(int((texels[i] >> shift) & 0xFF) - int((file.argb[i] >> shift) & 0xFF));
+                if (off > worst) {
+                    worst = off;
+                    worstAt = i;
+                }
+            }
+        EXPECT_LE(worst, file.tolerance) << "texel " << worstAt << ": " << std::hex << texels[worstAt]
+                                         << " for " << file.argb[worstAt];
+    }
+}
+
 TEST_F(loader, eachMipLevelIsTheRoundedBoxAverageOfTheOneAbove)
 {
     // 4 × 2: level 1 is 2 × 1, level 2 is 1 × 1.
@@ -231,8 +274,44 @@ TEST_F(loader, badFilesGiveAFailureAndNoTexture)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(&texture);
-        EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileA(d3ddev, c.path.c_str(), &texture)));
+        EXPECT_EQ(qevtest::traceOf([&] {
+                      EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileA(d3ddev, c.path.c_str(), &texture)));
+                  }),
+                  "")
+            << "the decoders keep their messages out of the trace";
         EXPECT_EQ(texture, nullptr);
+    }
+}
+
+// Damage the decoders report as warnings or errors of their own: whether the image then loads
+// (a JPEG cut short decodes with its missing rows grey) or not, nothing reaches the trace.
+TEST_F(loader, damagedFilesLeaveTheTraceClean)
+{
+    const std::string jpeg = readBytes(
+        writeImage("whole.jpg", 32, 32, std::vector<std::uint32_t>(32 * 32, 0xFF406080u), false));
+    const std::string png = readBytes(
+        writeImage("whole.png", 32, 32, std::vector<std::uint32_t>(32 * 32, 0xFF406080u), false));
+    std::string badScan = jpeg;
+    for (std::size_t i = badScan.size() / 2; i < badScan.size() - 2; ++i)
+        badScan[i] = static_cast<char>(0x37);
+    std::string badCrc = png;
+    badCrc[29] = static_cast<char>(badCrc[29] ^ 0x01); // the header chunk's checksum
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"jpeg cut in its scan", jpeg.substr(0, jpeg.size() / 2)},
+        {"jpeg with a corrupt scan", badScan},
+        {"png with a wrong checksum", badCrc},
+        {"png cut in its data", png.substr(0, png.size() - 20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeBytes("damaged", c.bytes);
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(qevtest::traceOf([&] { D3DXCreateTextureFromFileA(d3ddev, path.c_str(), &texture); }), "");
+        if (texture)
+            texture->Release();
     }
 }
 

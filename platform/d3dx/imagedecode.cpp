@@ -1,0 +1,104 @@
+#include "platform/d3dx/imagedecode.h"
+
+#include "platform/d3dx/imageheader.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <png.h>
+
+#include <climits>
+#include <memory>
+
+namespace {
+
+// PNG through libpng's simplified reader: every bit depth, colour type and interlacing comes out
+// as 8-bit B, G, R, A bytes, which are little-endian ARGB words. Its failures are returned in the
+// image record, never printed.
+bool decodePng(const unsigned char* data, std::size_t size, decodedImage& image)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, data, size))
+        return false;
+    // 16-bit samples are sRGB like 8-bit ones unless the file says otherwise (libpng's default
+    // takes them as linear and would darken them). Settable only after the header is read.
+    png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+    image.alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0; // an alpha channel or tRNS
+    png.format = PNG_FORMAT_BGRA;
+    image.top.width = static_cast<int>(png.width);
+    image.top.height = static_cast<int>(png.height);
+    image.top.argb.resize(static_cast<std::size_t>(png.width) * png.height);
+    // A failing read frees the reader's state itself.
+    return png_image_finish_read(&png, nullptr, image.top.argb.data(), 0, nullptr) != 0;
+}
+
+struct surfaceFree {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+
+// JPEG through SDL2_image, whose libjpeg error handler is silent. Always opaque.
+bool decodeJpeg(const unsigned char* data, std::size_t size, decodedImage& image)
+{
+    if (size > INT_MAX)
+        return false;
+    SDL_RWops* source = SDL_RWFromConstMem(data, static_cast<int>(size));
+    if (!source)
+        return false;
+    const std::unique_ptr<SDL_Surface, surfaceFree> decoded(IMG_LoadJPG_RW(source));
+    SDL_RWclose(source);
+    if (!decoded)
+        return false;
+    image.alpha = false;
+    image.top.width = decoded->w;
+    image.top.height = decoded->h;
+    image.top.argb.resize(static_cast<std::size_t>(decoded->w) * decoded->h);
+    return SDL_ConvertPixels(decoded->w, decoded->h, decoded->format->format, decoded->pixels,
+                             decoded->pitch, SDL_PIXELFORMAT_ARGB8888, image.top.argb.data(),
+                             decoded->w * 4) == 0;
+}
+
+} // namespace
+
+bool decodeImage(const unsigned char* data, std::size_t size, int maxSide, decodedImage& image)
+{
+    image = {};
+    const imageHeader header = readImageHeader(data, size);
+    if (header.kind == imageKind::unknown || header.width > maxSide || header.height > maxSide)
+        return false;
+    // Four-component JPEGs hold CMYK or YCCK ink values, which need the file's colour profile
+    // to become screen colours: refused rather than shown in guessed colours.
+    if (header.kind == imageKind::jpeg && header.components != 1 && header.components != 3)
+        return false;
+    const bool decoded = header.kind == imageKind::png ? decodePng(data, size, image)
+                                                       : decodeJpeg(data, size, image);
+    if (!decoded || image.top.width != header.width || image.top.height != header.height) {
+        image = {};
+        return false;
+    }
+    return true;
+}
+
+imageLevel halveLevel(const imageLevel& from)
+{
+    imageLevel to{from.width > 1 ? from.width / 2 : 1, from.height > 1 ? from.height / 2 : 1, {}};
+    to.argb.resize(static_cast<std::size_t>(to.width) * to.height);
+    const int stepX = from.width > 1 ? 1 : 0;
+    const int stepY = from.height > 1 ? 1 : 0;
+    for (int y = 0; y < to.height; ++y) {
+        for (int x = 0; x < to.width; ++x) {
+            const std::uint32_t* row0 = &from.argb[static_cast<std::size_t>(2 * y) * from.width];
+            const std::uint32_t* row1 = row0 + static_cast<std::size_t>(stepY) * from.width;
+            const std::uint32_t texels[4] = {row0[2 * x], row0[2 * x + stepX], row1[2 * x],
+                                              row1[2 * x + stepX]};
+            std::uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                std::uint32_t sum = 2;
+                for (std::uint32_t t : texels)
+                    sum += (t >> shift) & 0xFF;
+                out |= (sum / 4) << shift;
+            }
+            to.argb[static_cast<std::size_t>(y) * to.width + x] = out;
+        }
+    }
+    return to;
+}
