@@ -51,7 +51,10 @@ imageHeader readJpeg(const unsigned char* data, std::size_t size)
             at += 2;
             continue;
         }
-        if (marker == 0xD9 || marker == 0xDA) // end of image, or scan data before any frame
+        // End of image, or scan data before any frame; or FF 00, which is no marker at all
+        // (the decoder skips it as junk and reads on, so a segment length read after it could
+        // lead past the frame that the decoder will use).
+        if (marker == 0xD9 || marker == 0xDA || marker == 0x00)
             return {};
         const unsigned length = bigEndian16(data + at + 2);
         if (length < 2)

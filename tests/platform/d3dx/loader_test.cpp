@@ -144,9 +144,11 @@ TEST_F(loader, aJpegLoadsAsX8R8G8B8NearItsColour)
     texture->Release();
 }
 
-// Every PNG and JPEG variant loads with its colours or is refused, quietly.
+// Every PNG and JPEG variant loads with its colours or is refused, quietly, and a released
+// texture leaves no GL object behind.
 TEST_F(loader, everyImageVariantLoadsWithItsColoursOrIsAbsent)
 {
+    const long glObjects = qev_d3d9::liveGlObjectCount();
     for (const qevtest::imageFile& file : qevtest::imageVariants()) {
         SCOPED_TRACE(file.name);
         ASSERT_FALSE(file.bytes.empty());
@@ -160,6 +162,7 @@ TEST_F(loader, everyImageVariantLoadsWithItsColoursOrIsAbsent)
             continue;
         }
         ASSERT_EQ(hr, D3D_OK);
+        EXPECT_GT(qev_d3d9::liveGlObjectCount(), glObjects);
         EXPECT_EQ(formatOf(texture), file.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
         D3DSURFACE_DESC desc{};
         texture->GetLevelDesc(0, &desc);
@@ -181,6 +184,7 @@ TEST_F(loader, everyImageVariantLoadsWithItsColoursOrIsAbsent)
         EXPECT_LE(worst, file.tolerance) << "texel " << worstAt << ": " << std::hex << texels[worstAt]
                                          << " for " << file.argb[worstAt];
     }
+    EXPECT_EQ(qev_d3d9::liveGlObjectCount(), glObjects);
 }
 
 TEST_F(loader, eachMipLevelIsTheRoundedBoxAverageOfTheOneAbove)
