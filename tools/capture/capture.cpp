@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -233,6 +234,9 @@ void chooseDataFolder(options& o)
     std::printf("qev-capture: the demo's data from %s\n", fs::current_path().c_str());
 }
 
+// CPU time of the whole process, every thread (the GL driver draws on its own), in seconds.
+double processCpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
+
 double secondsSince(clockType::time_point start)
 {
     return std::chrono::duration<double>(clockType::now() - start).count();
@@ -300,6 +304,7 @@ int run(const options& o, clockType::time_point processStart)
     }
 
     const auto renderStart = clockType::now();
+    const double cpuStart = processCpuSeconds();
     auto lastReport = renderStart;
     for (long k = 0; k < count; ++k) {
         const double t = first + double(k) * step;
@@ -332,8 +337,10 @@ int run(const options& o, clockType::time_point processStart)
         std::fprintf(stderr, "qev-capture: ffmpeg failed\n");
         return 1;
     }
-    std::printf("%ld frames of %d x %d in %.3f s: %.1f frames/s\n", count, frame.width,
-                frame.height, elapsed, double(count) / elapsed);
+    // The CPU time per frame does not depend on how busy the machine is, as the rate does.
+    std::printf("%ld frames of %d x %d in %.3f s: %.1f frames/s, %.1f ms of CPU per frame\n",
+                count, frame.width, frame.height, elapsed, double(count) / elapsed,
+                1000.0 * (processCpuSeconds() - cpuStart) / double(count));
     return 0;
 }
 

@@ -265,6 +265,13 @@ TEST_F(capture, videoPipesRawFramesAndTheSoundtrackToFfmpeg)
     args.assign((std::istreambuf_iterator<char>(withMusic)), std::istreambuf_iterator<char>());
     EXPECT_NE(args.find("-ss 2.000000 -i brumvalp.mp3"), std::string::npos) << args;
     EXPECT_NE(args.find("-map 1:a"), std::string::npos) << args;
+
+    // At a scale, the frames go at the scaled size.
+    ASSERT_EQ(run("--from 2 --to 2.2 --fps 10 --scale 2 --video clip.mp4", path), 0) << log;
+    EXPECT_EQ(fs::file_size(dir / "ffmpeg.raw"), 2u * 1280 * 960 * 4);
+    std::ifstream scaled(dir / "ffmpeg.args");
+    args.assign((std::istreambuf_iterator<char>(scaled)), std::istreambuf_iterator<char>());
+    EXPECT_NE(args.find("-s 1280x960 "), std::string::npos) << args;
 }
 
 // The same with the real encoder, where it is installed.
