@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <mpg123.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -95,6 +96,29 @@ void quietenAlsa()
     if (auto set = reinterpret_cast<setHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
         set(&ignoreAlsaError);
 }
+
+} // namespace
+
+// The mixer makes its MP3 decoder with mpg123_new and leaves the decoder's notes and errors about
+// damaged frames on standard error, the program's trace. This definition comes first in the
+// process's symbol lookup, so the mixer's call lands here: the library's own mpg123_new makes
+// the decoder, which is then told to keep quiet.
+extern "C" mpg123_handle* mpg123_new(const char* decoder, int* error)
+{
+    using makeDecoder = mpg123_handle* (*)(const char*, int*);
+    static const auto make = reinterpret_cast<makeDecoder>(dlsym(RTLD_NEXT, "mpg123_new"));
+    if (!make) {
+        if (error)
+            *error = MPG123_ERR;
+        return nullptr;
+    }
+    mpg123_handle* handle = make(decoder, error);
+    if (handle)
+        mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    return handle;
+}
+
+namespace {
 
 bool openAudio(mediaGraph& graph)
 {

@@ -275,12 +275,49 @@ TEST_P(badFileTest, leavesTheOutputSilent)
     EXPECT_EQ(trace, "");
 }
 
-// The whole frames before the cut play; the decoder never sees the broken one, so it has
-// nothing to report in the trace.
-TEST_F(musicTest, aFileCutInsideAFramePlaysItsWholeFramesQuietly)
+// Damaged but playable files: what is whole plays, and nothing reaches the trace, neither from
+// a frame cut short (the decoder never sees it) nor from frames whose side information is
+// garbage (the decoder skips them and keeps its complaints to itself).
+struct damagedFile {
+    const char* name;
+    std::vector<std::uint8_t> (*make)();
+};
+
+const damagedFile damagedFiles[] = {
+    {"cutInsideAFrame",
+     [] {
+         const std::vector<std::uint8_t>& tone = toneMp3();
+         return std::vector<std::uint8_t>(tone.begin(), tone.begin() + tone.size() * 3 / 5 + 7);
+     }},
+    {"garbageSideInformation",
+     [] {
+         // Every frame header (the first one's sync, version, layer and bit rate) is kept;
+         // from the third frame on, the bytes after it are scrambled.
+         std::vector<std::uint8_t> bytes = toneMp3();
+         std::size_t first = 0;
+         while (first + 1 < bytes.size() && !(bytes[first] == 0xFF && (bytes[first + 1] & 0xE0) == 0xE0))
+             ++first;
+         int frame = 0;
+         for (std::size_t at = first; at + 40 < bytes.size(); ++at) {
+             if (bytes[at] != 0xFF || bytes[at + 1] != bytes[first + 1] ||
+                 (bytes[at + 2] & 0xF0) != (bytes[first + 2] & 0xF0))
+                 continue;
+             if (++frame > 2)
+                 for (std::size_t i = at + 6; i < at + 30; ++i)
+                     bytes[i] = static_cast<std::uint8_t>(bytes[i] * 73 + 41);
+             at += 30;
+         }
+         return bytes;
+     }},
+};
+
+void PrintTo(const damagedFile& file, std::ostream* out) { *out << file.name; }
+
+class damagedFileTest : public musicTest, public ::testing::WithParamInterface<damagedFile> {};
+
+TEST_P(damagedFileTest, playsWhatIsWholeQuietly)
 {
-    const std::vector<std::uint8_t>& tone = toneMp3();
-    writeBytes("brumvalp.mp3", std::vector<std::uint8_t>(tone.begin(), tone.begin() + tone.size() * 3 / 5 + 7));
+    writeBytes("brumvalp.mp3", GetParam().make());
     ASSERT_EQ(player.init(), 0);
     ::testing::internal::CaptureStderr();
     player.play("brumvalp.mp3");
@@ -290,6 +327,9 @@ TEST_F(musicTest, aFileCutInsideAFramePlaysItsWholeFramesQuietly)
     EXPECT_EQ(withoutDiskDriverNotes(::testing::internal::GetCapturedStderr()), "");
     EXPECT_FALSE(silent(readBytes(output)));
 }
+
+INSTANTIATE_TEST_SUITE_P(music, damagedFileTest, ::testing::ValuesIn(damagedFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(music, badFileTest, ::testing::ValuesIn(badFiles),
                          [](const auto& info) { return std::string(info.param.name); });
