@@ -1,9 +1,10 @@
 #include "app/debuglog.h"
 
-#include "platform/core/debugout.h"
+#include "platformextras.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <windows.h>
 
 namespace {
 // Holds the last formatted line; every line of the program is far below its size.

@@ -4,7 +4,7 @@
 #include "app/errordialog.h"
 #include "app/exception.h"
 
-void* moduleInstance = nullptr;
+HINSTANCE moduleInstance = nullptr;
 
 namespace {
 
@@ -18,7 +18,7 @@ int reportFailure()
 int reportUnknown();
 } // namespace
 
-int winMain(void* instance, void (*demo)())
+int winMain(HINSTANCE instance, void (*demo)())
 {
     moduleInstance = instance;
     debugLog("entering main");

@@ -2,9 +2,9 @@
 
 #include "app/debuglog.h"
 #include "app/exception.h"
-#include "platform/dialog/dialog.h"
 
 #include <cstdio>
+#include <windows.h>
 
 errorDialogFields errorDialogContents()
 {

@@ -152,7 +152,9 @@ LRESULT windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 display::display()
 {
     WNDCLASSEXA windowClass{};
-    windowClass.cbSize = 48; // the structure's size on the platform the program was made for
+    // The structure's own size: 48 bytes on the 32-bit platform the program was made for, 80 on a
+    // 64-bit one, where any other value makes the registration fail.
+    windowClass.cbSize = sizeof windowClass;
     windowClass.style = CS_CLASSDC;
     windowClass.lpfnWndProc = windowProcedure;
     windowClass.hInstance = moduleInstance;

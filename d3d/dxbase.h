@@ -9,11 +9,10 @@
 // The window, the Direct3D object and the device are made once and live as long as the process.
 #pragma once
 
-#include "platform/d3d9/d3d9.h"
-#include "platform/win32/win32.h"
-
 #include <cstdint>
+#include <d3d9.h>
 #include <functional>
+#include <windows.h>
 
 class device;
 

@@ -3,11 +3,11 @@
 #include "app/debuglog.h"
 #include "app/exception.h"
 #include "d3d/dxbase.h"
-#include "platform/win32/win32.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <windows.h>
 
 namespace {
 

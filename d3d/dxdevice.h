@@ -13,7 +13,8 @@
 #pragma once
 
 #include "d3d/math.h"
-#include "platform/d3d9/d3d9.h"
+
+#include <d3d9.h>
 
 class device {
 public:

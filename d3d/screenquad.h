@@ -7,7 +7,8 @@
 #pragma once
 
 #include "d3d/math.h"
-#include "platform/d3d9/d3d9.h"
+
+#include <d3d9.h>
 
 class device;
 

@@ -6,9 +6,8 @@
 // 9·d) and never decreases, whatever the counter reads.
 #pragma once
 
-#include "platform/win32/win32.h"
-
 #include <cstdint>
+#include <windows.h>
 
 class democlock {
 public:

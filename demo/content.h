@@ -24,8 +24,8 @@
 #include "font/font.h"
 #include "geometry/genmesh.h"
 #include "geometry/metamecklo.h"
-#include "platform/d3d9/d3d9.h"
 
+#include <d3d9.h>
 #include <optional>
 
 class musicplayer;

@@ -2,7 +2,7 @@
 // of the scene time, and the loop that runs frames until a quit request or a failure leaves it as
 // an exception.
 //
-// Index: [SECTION] Icon, [SECTION] Images, [SECTION] Noise volume, [SECTION] Start-up,
+// Index: [SECTION] Images, [SECTION] Noise volume, [SECTION] Start-up,
 //        [SECTION] Frame, [SECTION] Loop.
 #include "demo/main.h"
 
@@ -12,11 +12,10 @@
 #include "demo/noise.h"
 #include "demo/playmusic.h"
 #include "demo/timeline.h"
-#include "platform/d3dx/d3dx9.h"
-#include "resources/icon.h"
 #include "texgen/texgen.h"
 
 #include <cstdint>
+#include <d3dx9.h>
 #include <vector>
 
 // The image files in load order: nine before the generated textures, ten after them.
@@ -28,16 +27,6 @@ const char* const imageFiles[imageFileCount] = {
 };
 
 namespace {
-
-// [SECTION] Icon
-
-// The window class takes its icon from resource 107; its pixels are computed.
-void registerProgramIcon()
-{
-    const std::vector<std::uint32_t> argb = qev_resources::programIcon();
-    registerIconResource(programIconId, argb.data(), qev_resources::programIconSize,
-                         qev_resources::programIconSize);
-}
 
 // [SECTION] Images
 
@@ -74,7 +63,6 @@ IDirect3DVolumeTexture9* createNoiseVolume(device* dev)
 
 content::content()
 {
-    registerProgramIcon();
     display screen;
     const displayconfig config{1, 640, 480, 75, D3DFMT_X8R8G8B8, 1};
     dev = screen.createDevice(config);

@@ -1,10 +1,10 @@
 #include "demo/playmusic.h"
 
 #include "app/exception.h"
-#include "platform/win32/win32.h"
 
 #include <string>
 #include <vector>
+#include <windows.h>
 
 namespace {
 // Longest full path the player accepts; a longer one counts as a missing file.
@@ -64,12 +64,12 @@ HRESULT musicplayer::removeCurrentSource()
 }
 
 // Adds the file's source and renders its output; the first failing call ends it with its result.
-HRESULT musicplayer::swapSource(const char* path, IPin** pin)
+HRESULT musicplayer::swapSource(LPCWSTR path, IPin** pin)
 {
     HRESULT result = graph->AddSourceFilter(path, path, &newSource);
     if (FAILED(result))
         return result;
-    result = newSource->FindPin("Output", pin);
+    result = newSource->FindPin(L"Output", pin);
     if (FAILED(result))
         return result;
     result = control->Stop();
@@ -102,8 +102,13 @@ void musicplayer::play(const char* fileName)
     if (path.size() > maxPath)
         return;
 
+    // The media calls take the path in the wide form of the system's code page.
+    std::vector<WCHAR> widePath(path.size() + 1);
+    if (MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, widePath.data(),
+                            static_cast<int>(widePath.size())) == 0)
+        return;
     IPin* pin = nullptr;
-    const HRESULT result = swapSource(path.c_str(), &pin);
+    const HRESULT result = swapSource(widePath.data(), &pin);
     if (pin)
         pin->Release();
     if (newSource) {

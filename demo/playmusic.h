@@ -7,7 +7,7 @@
 //     music.play("brumvalp.mp3"); // a missing or unplayable file leaves the demo silent
 #pragma once
 
-#include "platform/media/media.h"
+#include <dshow.h>
 
 class musicplayer {
 public:
@@ -26,6 +26,6 @@ public:
     IBaseFilter* newSource = nullptr;     // the source being added, only during play
 
 private:
-    HRESULT swapSource(const char* path, IPin** pin);
+    HRESULT swapSource(LPCWSTR path, IPin** pin);
     HRESULT removeCurrentSource();
 };

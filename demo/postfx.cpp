@@ -1,8 +1,8 @@
 #include "demo/postfx.h"
 
 #include "demo/timeline.h"
-#include "platform/d3d9/d3d9.h"
 
+#include <d3d9.h>
 #include <utility>
 
 // [SECTION] Zoom blur

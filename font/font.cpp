@@ -1,11 +1,12 @@
 #include "font/font.h"
 
 #include "d3d/screenquad.h"
-#include "platform/gdi/gdi.h"
+#include "platformextras.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <windows.h>
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 #include <map>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -212,16 +213,25 @@ HRESULT queryGraph(mediaGraph* graph, const IID& iid, void** out)
     return S_OK;
 }
 
-// The whole file, or the failure that reading it gave.
-HRESULT readFile(const char* path, std::vector<Uint8>& bytes)
+// The whole file, or the failure that reading it gave. The wide name's characters are the path's
+// bytes; one above 255 names no file.
+HRESULT readFile(LPCWSTR wide, std::vector<Uint8>& bytes)
 {
+    if (!wide)
+        return HRESULT_FILE_NOT_FOUND;
+    std::string path;
+    for (; *wide; ++wide) {
+        if (static_cast<std::uint32_t>(*wide) > 0xFF)
+            return HRESULT_FILE_NOT_FOUND;
+        path += static_cast<char>(*wide);
+    }
     struct stat info {};
-    if (!path || stat(path, &info) != 0)
+    if (stat(path.c_str(), &info) != 0)
         return HRESULT_FILE_NOT_FOUND;
     // Directories, pipes and devices are no files to play (a pipe would block the open).
     if (!S_ISREG(info.st_mode) || info.st_size > INT32_MAX)
         return HRESULT_ACCESS_DENIED;
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return errno == ENOENT ? HRESULT_FILE_NOT_FOUND : HRESULT_ACCESS_DENIED;
     bytes.clear();
@@ -273,14 +283,14 @@ ULONG IPin::Release() { return releaseSource(source); }
 ULONG IBaseFilter::AddRef() { return ++source->references; }
 ULONG IBaseFilter::Release() { return releaseSource(source); }
 
-HRESULT IBaseFilter::FindPin(const char* id, IPin** pin)
+HRESULT IBaseFilter::FindPin(LPCWSTR id, IPin** pin)
 {
     if (!pin)
         return E_POINTER;
     *pin = nullptr;
     if (const HRESULT fault = injected("FindPin"))
         return fault;
-    if (!id || std::strcmp(id, "Output") != 0)
+    if (!id || std::wstring_view(id) != L"Output")
         return VFW_E_NOT_FOUND;
     ++source->references;
     *pin = &source->pin;
@@ -334,7 +344,7 @@ HRESULT IGraphBuilder::QueryInterface(const IID& iid, void** out) { return query
 ULONG IGraphBuilder::AddRef() { return ++graph->references; }
 ULONG IGraphBuilder::Release() { return releaseGraph(graph); }
 
-HRESULT IGraphBuilder::AddSourceFilter(const char* file, const char*, IBaseFilter** filter)
+HRESULT IGraphBuilder::AddSourceFilter(LPCWSTR file, LPCWSTR, IBaseFilter** filter)
 {
     if (!filter)
         return E_POINTER;
@@ -354,7 +364,7 @@ HRESULT IGraphBuilder::AddSourceFilter(const char* file, const char*, IBaseFilte
     return S_OK;
 }
 
-HRESULT IGraphBuilder::AddFilter(IBaseFilter* filter, const char*)
+HRESULT IGraphBuilder::AddFilter(IBaseFilter* filter, LPCWSTR)
 {
     if (!filter)
         return E_POINTER;

@@ -4,8 +4,8 @@
 //     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 //     CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC, IID_IGraphBuilder, &graph);
 //     graph->QueryInterface(IID_IMediaControl, &control);   // and IID_IMediaSeeking
-//     graph->AddSourceFilter(path, path, &source);           // reads the file
-//     source->FindPin("Output", &pin);
+//     graph->AddSourceFilter(path, path, &source);           // reads the file (wide name)
+//     source->FindPin(L"Output", &pin);
 //     graph->Render(pin);                                    // opens the audio device, decodes
 //     seeking->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr,
 //                           AM_SEEKING_NoPositioning);
@@ -89,7 +89,7 @@ public:
     ULONG AddRef();
     ULONG Release();
     // "Output" is the only pin.
-    HRESULT FindPin(const char* id, IPin** pin);
+    HRESULT FindPin(LPCWSTR id, IPin** pin);
     mediaSource* source;
 };
 
@@ -110,9 +110,10 @@ public:
     HRESULT QueryInterface(const IID& iid, void** out);
     ULONG AddRef();
     ULONG Release();
-    // Reads the file into a new source filter that joins the graph under the given name.
-    HRESULT AddSourceFilter(const char* file, const char* name, IBaseFilter** filter);
-    HRESULT AddFilter(IBaseFilter* filter, const char* name);
+    // Reads the file into a new source filter that joins the graph under the given name. The
+    // file name's characters are the path's bytes (a character above 255 names no file).
+    HRESULT AddSourceFilter(LPCWSTR file, LPCWSTR name, IBaseFilter** filter);
+    HRESULT AddFilter(IBaseFilter* filter, LPCWSTR name);
     HRESULT RemoveFilter(IBaseFilter* filter);
     HRESULT EnumFilters(IEnumFilters** enumerator);
     HRESULT Render(IPin* pin);

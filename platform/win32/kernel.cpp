@@ -50,3 +50,21 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer)
     std::memcpy(buffer, path.c_str(), length + 1);
     return length;
 }
+
+int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, int length, LPWSTR wide, int wideLength)
+{
+    if (codePage != CP_ACP || !text || length == 0 || length < -1 || wideLength < 0) {
+        setLastErrorText("invalid parameter");
+        return 0;
+    }
+    const int count = length == -1 ? static_cast<int>(std::strlen(text)) + 1 : length;
+    if (wideLength == 0)
+        return count;
+    if (!wide || wideLength < count) {
+        setLastErrorText("insufficient buffer");
+        return 0;
+    }
+    for (int i = 0; i < count; ++i)
+        wide[i] = static_cast<unsigned char>(text[i]);
+    return count;
+}

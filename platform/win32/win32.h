@@ -159,3 +159,11 @@ void Sleep(DWORD milliseconds);
 // Copies the working directory with its zero byte and returns its length; when the buffer is too
 // small, returns the size needed including the zero byte and copies nothing. 0 on failure.
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
+
+constexpr UINT CP_ACP = 0;
+// Widens text of the code page (only CP_ACP, which here is Latin-1: each byte becomes the
+// character of its value, so file names come back out of the wide form as the same bytes).
+// length -1 takes the text up to and including its zero byte. Returns the characters written, or
+// with wideLength 0 the characters needed; 0 when the buffer is too small.
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR wide,
+                        int wideLength);

@@ -219,6 +219,17 @@ TEST_F(musicTest, aPathOfTwoHundredSixtyCharactersPlaysAndOneMoreIsMissing)
     }
 }
 
+// The path goes to the media calls in wide form and back to the file system: a name whose bytes
+// are not ASCII still names the same file.
+TEST_F(musicTest, aNameWithBytesAboveAsciiPlays)
+{
+    const std::string name = "brumv\xE4lp\xC3\xA4.mp3";
+    writeBytes(name.c_str(), toneMp3());
+    ASSERT_EQ(player.init(), 0);
+    player.play(name.c_str());
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+}
+
 // [SECTION] bad files
 
 struct badFile {

@@ -84,4 +84,25 @@ TEST_F(workingDirectory, aBufferTooSmallGetsTheNeededSizeAndIsLeftAlone)
     EXPECT_EQ(GetCurrentDirectoryA(0, nullptr), expected.size() + 1);
 }
 
+// The media calls take paths in wide form: every byte of a file name must come back unchanged,
+// the zero byte included when the length is -1, and a short buffer gets nothing.
+TEST(wideText, everyByteWidensToTheCharacterOfItsValue)
+{
+    std::string bytes;
+    for (int b = 1; b < 256; ++b)
+        bytes += static_cast<char>(b);
+    const int needed = MultiByteToWideChar(CP_ACP, 0, bytes.c_str(), -1, nullptr, 0);
+    ASSERT_EQ(needed, 256);
+    std::vector<WCHAR> wide(256, L'x');
+    ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, bytes.c_str(), -1, wide.data(), 256), 256);
+    for (int i = 0; i < 255; ++i)
+        EXPECT_EQ(static_cast<int>(wide[i]), i + 1);
+    EXPECT_EQ(wide[255], L'\0');
+
+    std::vector<WCHAR> small(255, L'x');
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, bytes.c_str(), -1, small.data(), 255), 0);
+    EXPECT_EQ(small[0], L'x');
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "ab", 2, wide.data(), 256), 2) << "no zero byte";
+}
+
 } // namespace
