@@ -1,0 +1,53 @@
+# The Windows build: the demo's layers over the real platform (the SDK headers and import
+# libraries of the mingw-w64 toolchain; see toolchain-mingw64.cmake). platform/ is not built: the
+# real <windows.h>, <d3d9.h>, <d3dx9.h> and <dshow.h> stand where its stand-ins do on Linux, the
+# system libraries take the stand-ins' library names, and windows/ supplies the few extras, the
+# entry and the resources.
+add_compile_options(-Wall -Wextra -fno-fast-math -ffp-contract=off)
+# <windows.h> would otherwise define min and max as macros.
+add_compile_definitions(NOMINMAX)
+# Only system DLLs at run time: the C and C++ runtimes and threads are linked in.
+add_link_options(-static -static-libgcc -static-libstdc++)
+include(GNUInstallDirs)
+
+set(windows_dir ${PROJECT_SOURCE_DIR}/windows)
+
+add_library(qev_platform_core STATIC ${windows_dir}/extras.cpp)
+target_include_directories(qev_platform_core PUBLIC ${windows_dir}/sdk ${PROJECT_SOURCE_DIR})
+target_link_libraries(qev_platform_core PUBLIC user32 kernel32)
+set(system_libraries_d3d9 d3d9)
+set(system_libraries_d3dx d3dx9)
+set(system_libraries_win32 user32)
+set(system_libraries_gdi gdi32)
+set(system_libraries_media ole32 strmiids uuid)
+set(system_libraries_dialog user32)
+add_library(qev_platform INTERFACE)
+foreach(part d3d9 d3dx win32 gdi media dialog)
+  add_library(qev_platform_${part} INTERFACE)
+  target_link_libraries(qev_platform_${part} INTERFACE qev_platform_core ${system_libraries_${part}})
+  target_link_libraries(qev_platform INTERFACE qev_platform_${part})
+endforeach()
+
+foreach(folder texgen resources app d3d geometry font demo)
+  add_subdirectory(${folder})
+endforeach()
+
+# The program: the Windows entry in place of the Linux one, with the icon (107, written by
+# scripts/build-windows from the Linux build's icon files) and the error dialog (101).
+set(QEV_ICON_FILE "" CACHE FILEPATH "the program's icon as an .ico file")
+configure_file(${QEV_ICON_FILE} ${CMAKE_CURRENT_BINARY_DIR}/qev.ico COPYONLY)
+set_property(TARGET qev PROPERTY SOURCES ${windows_dir}/winmain.cpp ${windows_dir}/qev.rc
+             ${PROJECT_SOURCE_DIR}/resources/errordialog.rc)
+set_property(TARGET qev PROPERTY WIN32_EXECUTABLE ON)
+set_property(SOURCE ${windows_dir}/qev.rc APPEND PROPERTY COMPILE_OPTIONS
+             -I${CMAKE_CURRENT_BINARY_DIR})
+set_property(SOURCE ${windows_dir}/qev.rc APPEND PROPERTY OBJECT_DEPENDS
+             ${CMAKE_CURRENT_BINARY_DIR}/qev.ico)
+
+# The capture tool; its PNG writer is Debian's header-only one (libstb-dev), outside the
+# toolchain's own tree.
+find_path(STB_INCLUDE_DIR stb_image_write.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH
+          NO_DEFAULT_PATH REQUIRED)
+add_executable(qev-capture ${windows_dir}/capture.cpp)
+target_include_directories(qev-capture SYSTEM PRIVATE ${STB_INCLUDE_DIR})
+target_link_libraries(qev-capture PRIVATE qev_demo)
