@@ -89,7 +89,7 @@ imageLevel halveLevel(const imageLevel& from)
             const std::uint32_t* row0 = &from.argb[static_cast<std::size_t>(2 * y) * from.width];
             const std::uint32_t* row1 = row0 + static_cast<std::size_t>(stepY) * from.width;
             const std::uint32_t texels[4] = {row0[2 * x], row0[2 * x + stepX], row1[2 * x],
-                                              row1[2 * x + stepX]};
+                                             row1[2 * x + stepX]};
             std::uint32_t out = 0;
             for (int shift = 0; shift < 32; shift += 8) {
                 std::uint32_t sum = 2;

@@ -37,7 +37,8 @@ void agreeWithLibpng(const std::uint8_t* data, std::size_t size, const imageHead
 }
 
 // Reads the header with libjpeg's own marker reader; no C++ object lives across the jump.
-bool libjpegHeader(const std::uint8_t* data, std::size_t size, int& width, int& height, int& components)
+bool libjpegHeader(const std::uint8_t* data, std::size_t size, int& width, int& height,
+                   int& components)
 {
     jpeg_decompress_struct jpeg;
     silentJpegErrors errors;

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     imageLevel level = std::move(image.top);
-    check(level.width >= 1 && level.width <= maxSide && level.height >= 1 && level.height <= maxSide);
+    check(level.width >= 1 && level.width <= maxSide && level.height >= 1 &&
+          level.height <= maxSide);
     check(level.argb.size() == std::size_t(level.width) * std::size_t(level.height));
     if (!image.alpha)
         for (std::uint32_t texel : level.argb)

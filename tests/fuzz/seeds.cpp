@@ -19,7 +19,8 @@ using bytes = std::vector<std::uint8_t>;
 
 void write(const std::filesystem::path& path, const void* data, std::size_t size)
 {
-    std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), std::streamsize(size));
+    std::ofstream(path, std::ios::binary)
+        .write(static_cast<const char*>(data), std::streamsize(size));
 }
 
 // A tenth of a second of a stereo sine, as the soundtrack encoder writes it at `rate` Hz.

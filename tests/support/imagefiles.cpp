@@ -46,7 +46,8 @@ std::string writePng(const pngLayout& layout, const samplesAt& samples)
     png_set_write_fn(
         png, &file,
         [](png_structp p, png_bytep data, png_size_t length) {
-            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), length);
+            static_cast<std::string*>(png_get_io_ptr(p))
+                ->append(reinterpret_cast<char*>(data), length);
         },
         nullptr);
     png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colorType,
@@ -55,8 +56,8 @@ std::string writePng(const pngLayout& layout, const samplesAt& samples)
     if (!layout.palette.empty())
         png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
     if (!layout.paletteAlpha.empty())
-        png_set_tRNS(png, info, layout.paletteAlpha.data(), static_cast<int>(layout.paletteAlpha.size()),
-                     nullptr);
+        png_set_tRNS(png, info, layout.paletteAlpha.data(),
+                     static_cast<int>(layout.paletteAlpha.size()), nullptr);
     if (layout.transparentColor)
         png_set_tRNS(png, info, nullptr, 0, layout.transparentColor);
 
@@ -109,15 +110,15 @@ imageFile pngGrey(int depth)
     pngLayout layout;
     layout.colorType = PNG_COLOR_TYPE_GRAY;
     layout.bitDepth = depth;
-    return expectPixels("grey" + std::to_string(depth) + ".png",
-                        writePng(layout, [&](int x, int y) { return std::vector<unsigned>{level(x, y)}; }),
-                        8, 2, false, [&](int x, int y) { return grey(level(x, y) * 255 / top); });
+    return expectPixels(
+        "grey" + std::to_string(depth) + ".png",
+        writePng(layout, [&](int x, int y) { return std::vector<unsigned>{level(x, y)}; }), 8, 2,
+        false, [&](int x, int y) { return grey(level(x, y) * 255 / top); });
 }
 
 // Palette entries: six colours, of which the first four get the alphas below when transparent.
-const std::vector<png_color> palette = {
-    {0xFF, 0x00, 0x00}, {0x00, 0xC0, 0x00}, {0x10, 0x20, 0xF0},
-    {0x80, 0x80, 0x80}, {0xFF, 0xFF, 0x40}, {0x05, 0x06, 0x07}};
+const std::vector<png_color> palette = {{0xFF, 0x00, 0x00}, {0x00, 0xC0, 0x00}, {0x10, 0x20, 0xF0},
+                                        {0x80, 0x80, 0x80}, {0xFF, 0xFF, 0x40}, {0x05, 0x06, 0x07}};
 const std::vector<png_byte> paletteAlpha = {0x00, 0x40, 0xC0, 0xFF};
 
 imageFile pngPalette(bool transparent)
@@ -129,22 +130,24 @@ imageFile pngPalette(bool transparent)
     layout.palette = palette;
     if (transparent)
         layout.paletteAlpha = paletteAlpha;
-    return expectPixels(transparent ? "palette-alpha.png" : "palette.png",
-                        writePng(layout, [&](int x, int y) { return std::vector<unsigned>{index(x, y)}; }),
-                        8, 2, transparent, [&](int x, int y) {
-                            const png_color c = palette[index(x, y)];
-                            const unsigned a = transparent && index(x, y) < paletteAlpha.size()
-                                                   ? paletteAlpha[index(x, y)]
-                                                   : 0xFF;
-                            return argb(a, c.red, c.green, c.blue);
-                        });
+    return expectPixels(
+        transparent ? "palette-alpha.png" : "palette.png",
+        writePng(layout, [&](int x, int y) { return std::vector<unsigned>{index(x, y)}; }), 8, 2,
+        transparent, [&](int x, int y) {
+            const png_color c = palette[index(x, y)];
+            const unsigned a =
+                transparent && index(x, y) < paletteAlpha.size() ? paletteAlpha[index(x, y)] : 0xFF;
+            return argb(a, c.red, c.green, c.blue);
+        });
 }
 
 // 16-bit samples whose low byte differs from the high one; the texel gets the high byte, give or
 // take one for rounding.
 imageFile png16(bool withAlpha)
 {
-    const auto high = [](int x, int y, int channel) { return unsigned(x * 29 + y * 70 + channel * 50) & 0xFF; };
+    const auto high = [](int x, int y, int channel) {
+        return unsigned(x * 29 + y * 70 + channel * 50) & 0xFF;
+    };
     const auto alphaHigh = [](int x, int y) { return 0x60u + unsigned(x * 20 + y * 9); };
     pngLayout layout;
     layout.colorType = withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
@@ -162,7 +165,8 @@ imageFile png16(bool withAlpha)
                  }),
         8, 2, withAlpha,
         [&](int x, int y) {
-            return argb(withAlpha ? alphaHigh(x, y) : 0xFF, high(x, y, 0), high(x, y, 1), high(x, y, 2));
+            return argb(withAlpha ? alphaHigh(x, y) : 0xFF, high(x, y, 0), high(x, y, 1),
+                        high(x, y, 2));
         },
         1);
 }
@@ -170,7 +174,8 @@ imageFile png16(bool withAlpha)
 struct jpegLayout {
     int width = 16, height = 16;
     J_COLOR_SPACE input = JCS_RGB; // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
-    J_COLOR_SPACE stored = JCS_UNKNOWN; // the file's colour space when not the default for the input
+    J_COLOR_SPACE stored =
+        JCS_UNKNOWN; // the file's colour space when not the default for the input
     bool progressive = false;
     std::string app1; // an APP1 segment's body, when not empty
 };
@@ -232,7 +237,8 @@ std::vector<unsigned> rgbOf(std::uint32_t c)
 
 imageFile jpegColour(const std::string& name, jpegLayout layout)
 {
-    return expectPixels(name, writeJpeg(layout, [](int x, int y) { return rgbOf(blockColour(x, y)); }),
+    return expectPixels(name,
+                        writeJpeg(layout, [](int x, int y) { return rgbOf(blockColour(x, y)); }),
                         layout.width, layout.height, false, blockColour, 8);
 }
 
@@ -267,9 +273,13 @@ std::vector<imageFile> imageVariants()
     greyAlpha.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
     const auto g = [](int x, int y) { return unsigned(x * 30 + y * 7); };
     const auto a = [](int x, int y) { return unsigned(x * 36 + y * 5); };
-    files.push_back(expectPixels("grey-alpha.png",
-                                 writePng(greyAlpha, [&](int x, int y) { return std::vector<unsigned>{g(x, y), a(x, y)}; }),
-                                 8, 2, true, [&](int x, int y) { return argb(a(x, y), g(x, y), g(x, y), g(x, y)); }));
+    files.push_back(expectPixels(
+        "grey-alpha.png",
+        writePng(greyAlpha,
+                 [&](int x, int y) {
+                     return std::vector<unsigned>{g(x, y), a(x, y)};
+                 }),
+        8, 2, true, [&](int x, int y) { return argb(a(x, y), g(x, y), g(x, y), g(x, y)); }));
 
     files.push_back(pngPalette(false));
     files.push_back(pngPalette(true));
@@ -280,8 +290,9 @@ std::vector<imageFile> imageVariants()
     const auto keyedPixel = [](int x, int y) {
         return (x + y) % 3 == 0 ? 0x00123456u : argb(0, unsigned(x * 20), unsigned(y * 90), 0x56);
     };
-    files.push_back(expectPixels("rgb-key.png", writePng(keyed, [&](int x, int y) { return rgbOf(keyedPixel(x, y)); }),
-                                 8, 2, true, [&](int x, int y) { return keyedPixel(x, y) | ((x + y) % 3 ? 0xFF000000u : 0); }));
+    files.push_back(expectPixels(
+        "rgb-key.png", writePng(keyed, [&](int x, int y) { return rgbOf(keyedPixel(x, y)); }), 8, 2,
+        true, [&](int x, int y) { return keyedPixel(x, y) | ((x + y) % 3 ? 0xFF000000u : 0); }));
 
     files.push_back(png16(false));
     files.push_back(png16(true));
@@ -289,26 +300,36 @@ std::vector<imageFile> imageVariants()
     pngLayout interlaced; // 9 × 9 so that each of the seven passes holds pixels
     interlaced.width = interlaced.height = 9;
     interlaced.interlaced = true;
-    const auto woven = [](int x, int y) { return argb(0xFF, unsigned(x * 28), unsigned(y * 28), unsigned(x * y * 3)); };
-    files.push_back(expectPixels("interlaced.png", writePng(interlaced, [&](int x, int y) { return rgbOf(woven(x, y)); }),
-                                 9, 9, false, woven));
+    const auto woven = [](int x, int y) {
+        return argb(0xFF, unsigned(x * 28), unsigned(y * 28), unsigned(x * y * 3));
+    };
+    files.push_back(expectPixels(
+        "interlaced.png", writePng(interlaced, [&](int x, int y) { return rgbOf(woven(x, y)); }), 9,
+        9, false, woven));
 
     files.push_back(jpegColour("baseline.jpg", {}));
     files.push_back(jpegColour("progressive.jpg", {.progressive = true}));
 
     jpegLayout greyJpeg;
     greyJpeg.input = JCS_GRAYSCALE;
-    const auto greyBlock = [](int x, int y) { return 0x20u + 0x40u * unsigned((x / 8 + 2 * (y / 8)) % 4); };
-    files.push_back(expectPixels("grey.jpg", writeJpeg(greyJpeg, [&](int x, int y) { return std::vector<unsigned>{greyBlock(x, y)}; }),
-                                 16, 16, false, [&](int x, int y) { return grey(greyBlock(x, y)); }, 8));
+    const auto greyBlock = [](int x, int y) {
+        return 0x20u + 0x40u * unsigned((x / 8 + 2 * (y / 8)) % 4);
+    };
+    files.push_back(expectPixels(
+        "grey.jpg",
+        writeJpeg(greyJpeg, [&](int x, int y) { return std::vector<unsigned>{greyBlock(x, y)}; }),
+        16, 16, false, [&](int x, int y) { return grey(greyBlock(x, y)); }, 8));
 
     // Four-component files hold ink values; any solid ink will do.
-    const samplesAt ink = [](int x, int y) { return std::vector<unsigned>{unsigned(x * 16), 0x40, unsigned(y * 16), 0x20}; };
+    const samplesAt ink = [](int x, int y) {
+        return std::vector<unsigned>{unsigned(x * 16), 0x40, unsigned(y * 16), 0x20};
+    };
     files.push_back(refused("cmyk.jpg", writeJpeg({.input = JCS_CMYK}, ink)));
     files.push_back(refused("ycck.jpg", writeJpeg({.input = JCS_CMYK, .stored = JCS_YCCK}, ink)));
 
     // Stored 16 × 8, tagged to be shown 8 × 16: the loader keeps the stored orientation.
-    files.push_back(jpegColour("exif-rotated.jpg", {.width = 16, .height = 8, .app1 = exifRotatedQuarter()}));
+    files.push_back(
+        jpegColour("exif-rotated.jpg", {.width = 16, .height = 8, .app1 = exifRotatedQuarter()}));
     return files;
 }
 
