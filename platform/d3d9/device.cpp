@@ -73,6 +73,20 @@ void valueToFloats(const D3DCOLORVALUE& c, float out[4])
     out[3] = c.a;
 }
 
+// A state's value as GL draws it: the translation of the stored value, or of the state's default
+// when the stored value is outside the API's set (the invalid-value policy of translate.h).
+GLenum drawn(GLenum (*translate)(DWORD), const DWORD* renderStates, D3DRENDERSTATETYPE state)
+{
+    const GLenum value = translate(renderStates[state]);
+    return value ? value : translate(defaultRenderState(state));
+}
+
+GLenum drawn(GLenum (*translate)(DWORD), const DWORD* samplerStates, D3DSAMPLERSTATETYPE type)
+{
+    const GLenum value = translate(samplerStates[type]);
+    return value ? value : translate(defaultSamplerState(type));
+}
+
 } // namespace
 
 device* device::live() { return liveDevice; }
@@ -205,7 +219,7 @@ device::~device()
     uniformStream.destroy(gl);
     vertexStream.destroy(gl);
     for (glSampler& s : samplerObjects)
-        s.reset();
+        s.reset(); // framebuffers, samplers and the vertex array live as long as the context
     fbo.reset();
     readFbo.reset();
     vao.reset();
@@ -232,39 +246,15 @@ bool device::endScene()
 
 // [SECTION] Framebuffer
 
-void device::forgetAttachment(GLuint name)
-{
-    if (fboColour == name)
-        fboColour = GLuint(-1);
-    if (fboDepth == name)
-        fboDepth = GLuint(-1);
-    if (readColour == name)
-        readColour = GLuint(-1);
-}
-
 void device::flushFramebuffer()
 {
     gl.bindDrawFramebuffer(fbo.get());
     const surface* c = state.renderTarget.get();
     const surface* depthStencil = state.depthStencil.get();
-    if (c->texture != fboColour || c->level != fboColourLevel) {
-        QEV_GL(glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                                      c->texture, c->level));
-        fboColour = c->texture;
-        fboColourLevel = c->level;
-    }
-    GLuint depth = depthStencil ? depthStencil->renderbuffer.get() : 0;
-    GLenum attachment = GL_DEPTH_ATTACHMENT;
-    if (depthStencil && depthStencil->desc.Format == D3DFMT_D24S8)
-        attachment = GL_DEPTH_STENCIL_ATTACHMENT;
-    if (depth != fboDepth || attachment != fboDepthAttachment) {
-        if (fboDepthAttachment != attachment && fboDepthAttachment != 0)
-            QEV_GL(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, fboDepthAttachment,
-                                             GL_RENDERBUFFER, 0));
-        QEV_GL(glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depth));
-        fboDepth = depth;
-        fboDepthAttachment = attachment;
-    }
+    gl.attachColour(GL_DRAW_FRAMEBUFFER, c->texture, c->level);
+    const bool stencil = depthStencil && depthStencil->desc.Format == D3DFMT_D24S8;
+    gl.attachDepth(depthStencil ? depthStencil->renderbuffer.get() : 0,
+                   stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT);
 }
 
 bool device::bindForRead(surface* s)
@@ -272,12 +262,7 @@ bool device::bindForRead(surface* s)
     if (!s || !s->texture)
         return false;
     gl.bindReadFramebuffer(readFbo.get());
-    if (readColour != s->texture || readLevel != s->level) {
-        QEV_GL(glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                                      s->texture, s->level));
-        readColour = s->texture;
-        readLevel = s->level;
-    }
+    gl.attachColour(GL_READ_FRAMEBUFFER, s->texture, s->level);
     return QEV_GL(glCheckFramebufferStatus(GL_READ_FRAMEBUFFER)) == GL_FRAMEBUFFER_COMPLETE;
 }
 
@@ -401,7 +386,7 @@ void device::fillUniforms()
     u.pointScale[0] = std::bit_cast<float>(rs[D3DRS_POINTSCALE_A]);
     u.pointScale[1] = std::bit_cast<float>(rs[D3DRS_POINTSCALE_B]);
     u.pointScale[2] = std::bit_cast<float>(rs[D3DRS_POINTSCALE_C]);
-    u.pointScale[3] = st.material.Power;
+    u.materialPower = st.material.Power;
     u.viewport[0] = float(st.viewport.X);
     u.viewport[1] = float(st.viewport.Y);
     u.viewport[2] = float(st.viewport.Width);
@@ -413,9 +398,10 @@ void device::fillUniforms()
         if (!slot.enabled || i >= caps::MaxActiveLights)
             continue;
         const D3DLIGHT9& l = slot.light;
-        valueToFloats(l.Diffuse, u.lightDiffuse[i]);
-        valueToFloats(l.Specular, u.lightSpecular[i]);
-        valueToFloats(l.Ambient, u.lightAmbient[i]);
+        ffLight& g = u.lights[i];
+        valueToFloats(l.Diffuse, g.diffuse);
+        valueToFloats(l.Specular, g.specular);
+        valueToFloats(l.Ambient, g.ambient);
         // Positions and directions go to camera space, where the lighting is computed.
         const float p[3] = {l.Position.x, l.Position.y, l.Position.z};
         const float d[3] = {l.Direction.x, l.Direction.y, l.Direction.z};
@@ -426,17 +412,17 @@ void device::fillUniforms()
         }
         const float len = std::sqrt(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
         for (int c = 0; c < 3; ++c) {
-            u.lightPosition[i][c] = pv[c];
-            u.lightDirection[i][c] = len > 0.0f ? dv[c] / len : 0.0f;
+            g.position[c] = pv[c];
+            g.direction[c] = len > 0.0f ? dv[c] / len : 0.0f;
         }
-        u.lightPosition[i][3] = float(l.Type);
-        u.lightDirection[i][3] = l.Range;
-        u.lightAttenuation[i][0] = l.Attenuation0;
-        u.lightAttenuation[i][1] = l.Attenuation1;
-        u.lightAttenuation[i][2] = l.Attenuation2;
-        u.lightAttenuation[i][3] = l.Falloff;
-        u.lightSpot[i][0] = std::cos(l.Theta * 0.5f);
-        u.lightSpot[i][1] = std::cos(l.Phi * 0.5f);
+        g.type = float(l.Type);
+        g.range = l.Range;
+        g.attenuation[0] = l.Attenuation0;
+        g.attenuation[1] = l.Attenuation1;
+        g.attenuation[2] = l.Attenuation2;
+        g.falloff = l.Falloff;
+        g.spotCos[0] = std::cos(l.Theta * 0.5f);
+        g.spotCos[1] = std::cos(l.Phi * 0.5f);
         ++i;
     }
     const GLintptr offset = uniformStream.write(gl, &u, sizeof(u), uniformAlignment);
@@ -451,8 +437,7 @@ void device::flushRaster()
         const bool on = state.depthStencil && rs[D3DRS_ZENABLE] != D3DZB_FALSE;
         gl.depthTest(on);
         if (on) {
-            const GLenum func = glCompareFunc(rs[D3DRS_ZFUNC]);
-            gl.depthFunc(func ? func : GL_LEQUAL);
+            gl.depthFunc(drawn(glCompareFunc, rs, D3DRS_ZFUNC));
             gl.depthMask(rs[D3DRS_ZWRITEENABLE] != FALSE);
         }
     }
@@ -460,16 +445,15 @@ void device::flushRaster()
         const bool on = rs[D3DRS_ALPHABLENDENABLE] != FALSE;
         gl.blend(on);
         if (on) {
-            const GLenum src = glBlendFactor(rs[D3DRS_SRCBLEND]);
-            const GLenum dst = glBlendFactor(rs[D3DRS_DESTBLEND]);
-            const GLenum eq = glBlendEquation(rs[D3DRS_BLENDOP]);
-            gl.blendFunc(src ? src : GL_ONE, dst ? dst : GL_ZERO);
-            gl.blendEquation(eq ? eq : GL_FUNC_ADD);
+            gl.blendFunc(drawn(glBlendFactor, rs, D3DRS_SRCBLEND),
+                         drawn(glBlendFactor, rs, D3DRS_DESTBLEND));
+            gl.blendEquation(drawn(glBlendEquation, rs, D3DRS_BLENDOP));
         }
     }
     if (dirty & dirtyCull) {
-        const GLenum face = glCullFace(rs[D3DRS_CULLMODE]);
-        gl.cull(face != GL_NONE && face != 0, face);
+        // Not through `drawn`: GL_NONE, culling off, is 0 as well.
+        const bool off = rs[D3DRS_CULLMODE] == D3DCULL_NONE;
+        gl.cull(!off, off ? GL_NONE : drawn(glCullFace, rs, D3DRS_CULLMODE));
     }
     if (dirty & dirtyViewport)
         flushViewport();
@@ -481,25 +465,16 @@ void device::flushSamplers()
         if (!(dirty & dirtySampler(s)))
             continue;
         const DWORD* ss = state.samplerStates[s];
-        samplerParams want;
-        want.wrapS = glAddressMode(ss[D3DSAMP_ADDRESSU]);
-        want.wrapT = glAddressMode(ss[D3DSAMP_ADDRESSV]);
-        want.wrapR = glAddressMode(ss[D3DSAMP_ADDRESSW]);
-        want.mag = glMagFilter(ss[D3DSAMP_MAGFILTER]);
-        want.min = glMinFilter(ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER]);
-        samplerParams& have = samplerCache[s];
-        const GLuint so = samplerObjects[s].get();
-        auto set = [&](GLenum param, GLenum value, GLenum& cached) {
-            if (value && value != cached) {
-                QEV_GL(glSamplerParameteri(so, param, GLint(value)));
-                cached = value;
-            }
-        };
-        set(GL_TEXTURE_WRAP_S, want.wrapS, have.wrapS);
-        set(GL_TEXTURE_WRAP_T, want.wrapT, have.wrapT);
-        set(GL_TEXTURE_WRAP_R, want.wrapR, have.wrapR);
-        set(GL_TEXTURE_MAG_FILTER, want.mag, have.mag);
-        set(GL_TEXTURE_MIN_FILTER, want.min, have.min);
+        glState::samplerParameters p;
+        p.wrapS = drawn(glAddressMode, ss, D3DSAMP_ADDRESSU);
+        p.wrapT = drawn(glAddressMode, ss, D3DSAMP_ADDRESSV);
+        p.wrapR = drawn(glAddressMode, ss, D3DSAMP_ADDRESSW);
+        p.mag = drawn(glMagFilter, ss, D3DSAMP_MAGFILTER);
+        p.min = glMinFilter(ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER]);
+        if (!p.min)
+            p.min = glMinFilter(defaultSamplerState(D3DSAMP_MINFILTER),
+                                defaultSamplerState(D3DSAMP_MIPFILTER));
+        gl.sampler(s, p);
     }
 }
 
@@ -573,7 +548,7 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
         dirty |= dirtyTextures;
     }
     if (!currentProgram->name)
-        return D3D_OK; // a program that cannot be built draws nothing, as a failed draw would
+        return D3DERR_DRIVERINTERNALERROR; // the program did not build (see programCache::get)
     gl.useProgram(currentProgram->name.get());
 
     if (dirty & dirtyFramebuffer)

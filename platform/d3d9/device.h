@@ -61,11 +61,10 @@ public:
     glState& glCache() { return gl; }
     void adopt(deviceChild* child) { children.insert(child); }
     void disown(deviceChild* child) { children.erase(child); }
-    // A texture or renderbuffer is being deleted: the framebuffers no longer hold it.
-    void forgetAttachment(GLuint name);
     // Binds `s` as the read framebuffer's colour; false when that cannot be read.
     bool bindForRead(surface* s);
     int compiledPrograms() const { return programs.compiled(); }
+    int failedPrograms() const { return programs.failed(); }
     const pixelScale& scale() const { return pixels; } // API pixels in GL (pixelscale.h)
 
 private:
@@ -94,14 +93,6 @@ private:
     glFramebuffer fbo;     // draws: the render target and depth-stencil surface
     glFramebuffer readFbo; // presents and read-backs
     glSampler samplerObjects[caps::MaxTextureStages];
-    struct samplerParams {
-        GLenum wrapS = 0, wrapT = 0, wrapR = 0, mag = 0, min = 0;
-    } samplerCache[caps::MaxTextureStages];
-    GLuint fboColour = 0, fboDepth = 0; // what the draw framebuffer has attached
-    int fboColourLevel = 0;
-    GLenum fboDepthAttachment = 0;
-    GLuint readColour = 0;
-    int readLevel = 0;
     ref<surface> backBuffer;
     ref<surface> autoDepth;
     float maxPointSize = 1.0f; // GL pixels

@@ -16,7 +16,8 @@
 // Every API method that returns a result can be armed by its name. A failing call returns the
 // chosen result and has no other effect. Each armed failure fires once; arming the same name
 // again replaces it. "Lock" and "Unlock" cover vertex and index buffers, "GetLevelDesc" 2D and
-// volume textures.
+// volume textures. "CompileShader" makes the next fixed-function program the device builds fail
+// to compile, so the draw that needs it fails with D3DERR_DRIVERINTERNALERROR.
 //
 // Caps and formats set here are what GetDeviceCaps and CheckDeviceFormat report from then on,
 // and what the device then accepts: creating a resource in a withdrawn format fails with

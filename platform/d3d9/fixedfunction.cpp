@@ -1,6 +1,11 @@
 #include "platform/d3d9/fixedfunction.h"
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/faultstate.h"
+
+#include "platform/core/debugout.h"
+
+#include <algorithm>
 
 #include <vector>
 
@@ -8,28 +13,23 @@ namespace qev_d3d9 {
 
 namespace {
 
-const char* uniformBlock = R"(layout(std140) uniform ffState {
-    mat4 worldView;
-    mat4 projection;
-    mat4 normalMatrix;
-    mat4 textureMatrix[8];
-    vec4 materialDiffuse, materialAmbient, materialSpecular, materialEmissive;
-    vec4 globalAmbient;
-    vec4 textureFactor;
-    vec4 pointParams;
-    vec4 pointScale;
-    vec4 viewport;
-    vec4 lightDiffuse[8];
-    vec4 lightSpecular[8];
-    vec4 lightAmbient[8];
-    vec4 lightPosition[8];
-    vec4 lightDirection[8];
-    vec4 lightAttenuation[8];
-    vec4 lightSpot[8];
-};
-)";
-
 std::string num(int i) { return std::to_string(i); }
+
+std::string declaration(const char* type, const char* name)
+{
+    return std::string("    ") + type + " " + name + ";\n";
+}
+
+std::string declaration(const char* type, const char* name, int length)
+{
+    return std::string("    ") + type + " " + name + "[" + num(length) + "];\n";
+}
+
+// An input of the vertex stage at its attribute location.
+std::string attribute(attributeLocation location, const char* type, const std::string& name)
+{
+    return "layout(location = " + num(location) + ") in " + type + " " + name + ";\n";
+}
 
 // A vertex's texture set widened to four components the way the fixed-function pipeline does
 // before a texture transform: a 1 follows the last given component, zeros fill the rest.
@@ -56,23 +56,37 @@ std::string materialColour(std::uint8_t source, const char* fromUniform)
 
 } // namespace
 
+std::string uniformDeclarations()
+{
+#define QEV_FF_GLSL_VALUE(type, name) s += declaration(#type, #name);
+#define QEV_FF_GLSL_ARRAY(type, name, length) s += declaration(#type, #name, length);
+    std::string s = "struct ffLight {\n";
+    QEV_FF_LIGHT(QEV_FF_GLSL_VALUE, QEV_FF_GLSL_ARRAY)
+    s += "};\nlayout(std140) uniform ffState {\n";
+    QEV_FF_UNIFORMS(QEV_FF_GLSL_VALUE, QEV_FF_GLSL_ARRAY)
+    s += "};\n";
+#undef QEV_FF_GLSL_VALUE
+#undef QEV_FF_GLSL_ARRAY
+    return s;
+}
+
 std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
 {
     std::string s = "#version 330 core\n";
-    s += uniformBlock;
+    s += uniformDeclarations();
     s += scale.glslConstants();
-    s += "layout(location = 0) in vec4 inPosition;\n";
+    s += attribute(attrPosition, "vec4", "inPosition");
     if (k.hasNormal)
-        s += "layout(location = 1) in vec3 inNormal;\n";
+        s += attribute(attrNormal, "vec3", "inNormal");
     if (k.hasDiffuse)
-        s += "layout(location = 2) in vec4 inDiffuse;\n";
+        s += attribute(attrDiffuse, "vec4", "inDiffuse");
     if (k.hasSpecular)
-        s += "layout(location = 3) in vec4 inSpecular;\n";
+        s += attribute(attrSpecular, "vec4", "inSpecular");
     if (k.hasPsize)
-        s += "layout(location = 4) in float inPsize;\n";
+        s += attribute(attrPsize, "float", "inPsize");
     for (int i = 0; i < caps::TextureCoordinateSets; ++i) {
         if (k.texcoordSizes[i])
-            s += "layout(location = " + num(5 + i) + ") in vec4 inTex" + num(i) + ";\n";
+            s += attribute(attributeLocation(attrTexcoord0 + i), "vec4", "inTex" + num(i));
     }
     s += "out vec4 vDiffuse;\nout vec4 vSpecular;\n";
     for (int i = 0; i < k.stageCount; ++i) {
@@ -116,34 +130,35 @@ std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
         s += "    for (int i = 0; i < " + num(k.lightCount) + "; ++i) {\n"
              "        vec3 L;\n"
              "        float attenuation = 1.0;\n"
-             "        if (int(lightPosition[i].w) == 3) {\n" // directional
-             "            L = -lightDirection[i].xyz;\n"
+             "        if (int(lights[i].type) == " + num(D3DLIGHT_DIRECTIONAL) + ") {\n"
+             "            L = -lights[i].direction;\n"
              "        } else {\n"
-             "            vec3 toLight = lightPosition[i].xyz - posView.xyz;\n"
+             "            vec3 toLight = lights[i].position - posView.xyz;\n"
              "            float d = length(toLight);\n"
-             "            if (d > lightDirection[i].w) continue;\n"
+             "            if (d > lights[i].range) continue;\n"
              "            L = d > 0.0 ? toLight / d : vec3(0.0);\n"
-             "            attenuation = 1.0 / (lightAttenuation[i].x + lightAttenuation[i].y * d +\n"
-             "                                 lightAttenuation[i].z * d * d);\n"
-             "            if (int(lightPosition[i].w) == 2) {\n" // spot
-             "                float rho = dot(-L, lightDirection[i].xyz);\n"
-             "                if (rho <= lightSpot[i].y) attenuation = 0.0;\n"
-             "                else if (rho < lightSpot[i].x)\n"
-             "                    attenuation *= pow((rho - lightSpot[i].y) /\n"
-             "                                       (lightSpot[i].x - lightSpot[i].y),\n"
-             "                                       lightAttenuation[i].w);\n"
+             "            attenuation = 1.0 / (lights[i].attenuation.x +\n"
+             "                                 lights[i].attenuation.y * d +\n"
+             "                                 lights[i].attenuation.z * d * d);\n"
+             "            if (int(lights[i].type) == " + num(D3DLIGHT_SPOT) + ") {\n"
+             "                float rho = dot(-L, lights[i].direction);\n"
+             "                if (rho <= lights[i].spotCos.y) attenuation = 0.0;\n"
+             "                else if (rho < lights[i].spotCos.x)\n"
+             "                    attenuation *= pow((rho - lights[i].spotCos.y) /\n"
+             "                                       (lights[i].spotCos.x - lights[i].spotCos.y),\n"
+             "                                       lights[i].falloff);\n"
              "            }\n"
              "        }\n"
-             "        ambientSum += lightAmbient[i].rgb * attenuation;\n"
+             "        ambientSum += lights[i].ambient.rgb * attenuation;\n"
              "        float nDotL = max(dot(normalView, L), 0.0);\n"
-             "        diffuseSum += lightDiffuse[i].rgb * nDotL * attenuation;\n";
+             "        diffuseSum += lights[i].diffuse.rgb * nDotL * attenuation;\n";
         if (k.specularEnable) {
             s += k.localViewer
                      ? "        vec3 H = normalize(L - normalize(posView.xyz));\n"
                      : "        vec3 H = normalize(L + vec3(0.0, 0.0, -1.0));\n";
             s += "        if (nDotL > 0.0)\n"
-                 "            specularSum += lightSpecular[i].rgb * attenuation *\n"
-                 "                           pow(max(dot(normalView, H), 0.0), pointScale.w);\n";
+                 "            specularSum += lights[i].specular.rgb * attenuation *\n"
+                 "                           pow(max(dot(normalView, H), 0.0), materialPower);\n";
         }
         s += "    }\n";
         s += "    diffuse = clamp(vec4(mEmissive.rgb + mAmbient.rgb * (globalAmbient.rgb + ambientSum)\n"
@@ -233,7 +248,7 @@ std::string operation(std::uint8_t op, const std::string& a1, const std::string&
 std::string fragmentShaderSource(const ffKey& k)
 {
     std::string s = "#version 330 core\n";
-    s += uniformBlock;
+    s += uniformDeclarations();
     s += "in vec4 vDiffuse;\nin vec4 vSpecular;\nout vec4 fragColor;\n";
     for (int i = 0; i < k.stageCount; ++i) {
         const ffStageKey& st = k.stages[i];
@@ -280,6 +295,27 @@ std::string fragmentShaderSource(const ffKey& k)
 
 namespace {
 
+// GL's info log of a shader or program (`query` glGetShaderInfoLog or glGetProgramInfoLog).
+template <auto& getLength, auto& query>
+std::string infoLog(GLuint name)
+{
+    GLint length = 0;
+    QEV_GL(getLength(name, GL_INFO_LOG_LENGTH, &length));
+    std::string text(size_t(std::max(length, 1)), '\0');
+    QEV_GL(query(name, GLsizei(text.size()), nullptr, text.data()));
+    return text.c_str();
+}
+
+// Writes why a program did not build to the debug output: one text, then a line feed.
+void reportFailure(const std::string& what, const std::string& log)
+{
+    const std::string text = "Direct3D 9 stand-in: a fixed-function program did not build: " +
+                             what + (log.empty() ? "" : "\n" + log);
+    OutputDebugStringA(text.c_str());
+    OutputDebugStringA("\n");
+}
+
+// A compiled shader, or none after reporting why it did not compile.
 glShader compile(GLenum type, const std::string& source)
 {
     glShader shader = glShader::make(type);
@@ -288,9 +324,43 @@ glShader compile(GLenum type, const std::string& source)
     QEV_GL(glCompileShader(shader.get()));
     GLint ok = 0;
     QEV_GL(glGetShaderiv(shader.get(), GL_COMPILE_STATUS, &ok));
-    if (!ok)
+    if (!ok) {
+        reportFailure(type == GL_VERTEX_SHADER ? "the vertex shader does not compile"
+                                               : "the fragment shader does not compile",
+                      infoLog<glGetShaderiv, glGetShaderInfoLog>(shader.get()));
         shader.reset();
+    }
     return shader;
+}
+
+// A linked program whose uniform block GL lays out as ffUniforms is, or none after reporting
+// why not.
+glProgram link(const glShader& vs, const glShader& fs)
+{
+    glProgram program = glProgram::make();
+    const GLuint n = program.get();
+    QEV_GL(glAttachShader(n, vs.get()));
+    QEV_GL(glAttachShader(n, fs.get()));
+    QEV_GL(glLinkProgram(n));
+    GLint ok = 0;
+    QEV_GL(glGetProgramiv(n, GL_LINK_STATUS, &ok));
+    if (!ok) {
+        reportFailure("it does not link", infoLog<glGetProgramiv, glGetProgramInfoLog>(n));
+        return {};
+    }
+    const GLuint block = QEV_GL(glGetUniformBlockIndex(n, "ffState"));
+    if (block != GL_INVALID_INDEX) {
+        GLint size = 0;
+        QEV_GL(glGetActiveUniformBlockiv(n, block, GL_UNIFORM_BLOCK_DATA_SIZE, &size));
+        if (size != GLint(sizeof(ffUniforms))) {
+            reportFailure("GL lays its uniform block out in " + std::to_string(size) +
+                              " bytes, ffUniforms in " + std::to_string(sizeof(ffUniforms)),
+                          "");
+            return {};
+        }
+        QEV_GL(glUniformBlockBinding(n, block, 0));
+    }
+    return program;
 }
 
 } // namespace
@@ -301,28 +371,22 @@ const ffProgram& programCache::get(const ffKey& key, glState& gl, const pixelSca
     if (it != programs.end())
         return it->second;
     ffProgram p;
-    glShader vs = compile(GL_VERTEX_SHADER, vertexShaderSource(key, scale));
+    std::string vertex = vertexShaderSource(key, scale);
+    // The fault seam can refuse a program: its vertex shader then stops at an #error directive.
+    if (faultState().take("CompileShader"))
+        vertex += "#error the fault seam refuses this program\n";
+    glShader vs = compile(GL_VERTEX_SHADER, vertex);
     glShader fs = compile(GL_FRAGMENT_SHADER, fragmentShaderSource(key));
-    if (vs && fs) {
-        glProgram prog = glProgram::make();
-        const GLuint n = prog.get();
-        QEV_GL(glAttachShader(n, vs.get()));
-        QEV_GL(glAttachShader(n, fs.get()));
-        QEV_GL(glLinkProgram(n));
-        GLint ok = 0;
-        QEV_GL(glGetProgramiv(n, GL_LINK_STATUS, &ok));
-        if (ok) {
-            GLuint block = QEV_GL(glGetUniformBlockIndex(n, "ffState"));
-            if (block != GL_INVALID_INDEX)
-                QEV_GL(glUniformBlockBinding(n, block, 0));
-            // Sampler uniforms point at the units of their stages once.
-            gl.useProgram(n);
-            for (int i = 0; i < key.stageCount; ++i) {
-                GLint loc = QEV_GL(glGetUniformLocation(n, ("sampler" + std::to_string(i)).c_str()));
-                if (loc >= 0)
-                    QEV_GL(glUniform1i(loc, i));
-            }
-            p.name = std::move(prog);
+    if (vs && fs)
+        p.name = link(vs, fs);
+    if (p.name) {
+        // Sampler uniforms point at the units of their stages once.
+        const GLuint n = p.name.get();
+        gl.useProgram(n);
+        for (int i = 0; i < key.stageCount; ++i) {
+            GLint loc = QEV_GL(glGetUniformLocation(n, ("sampler" + std::to_string(i)).c_str()));
+            if (loc >= 0)
+                QEV_GL(glUniform1i(loc, i));
         }
     }
     // The shaders are deleted on return; a linked program keeps what it needs of them.
@@ -330,5 +394,13 @@ const ffProgram& programCache::get(const ffKey& key, glState& gl, const pixelSca
 }
 
 void programCache::release() { programs.clear(); }
+
+int programCache::failed() const
+{
+    int count = 0;
+    for (const auto& [key, program] : programs)
+        count += program.name ? 0 : 1;
+    return count;
+}
 
 } // namespace qev_d3d9

@@ -6,7 +6,7 @@
 // device lets go of its own before it deletes its context.
 #pragma once
 
-#include "platform/d3d9/glstate.h"
+#include "platform/d3d9/glcall.h"
 
 #include <epoxy/gl.h>
 

@@ -115,7 +115,68 @@ void glState::bindSampler(int unit, GLuint sampler)
 {
     if (samplers[unit] != sampler) {
         samplers[unit] = sampler;
+        samplerState[unit] = samplerParameters(); // another object: its parameters are unknown
         QEV_GL(glBindSampler(unit, sampler));
+    }
+}
+
+void glState::bindRenderbuffer(GLuint renderbuffer)
+{
+    if (renderbuffer != renderbufferBound) {
+        renderbufferBound = renderbuffer;
+        QEV_GL(glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer));
+    }
+}
+
+void glState::sampler(int unit, const samplerParameters& want)
+{
+    samplerParameters& have = samplerState[unit];
+    const GLuint object = samplers[unit];
+    auto set = [&](GLenum param, GLenum value, GLenum& cached) {
+        if (value && value != cached) {
+            QEV_GL(glSamplerParameteri(object, param, GLint(value)));
+            cached = value;
+        }
+    };
+    set(GL_TEXTURE_WRAP_S, want.wrapS, have.wrapS);
+    set(GL_TEXTURE_WRAP_T, want.wrapT, have.wrapT);
+    set(GL_TEXTURE_WRAP_R, want.wrapR, have.wrapR);
+    set(GL_TEXTURE_MAG_FILTER, want.mag, have.mag);
+    set(GL_TEXTURE_MIN_FILTER, want.min, have.min);
+}
+
+glState::attachments& glState::attachmentsOf(GLuint framebuffer)
+{
+    for (attachments& a : framebuffers) {
+        if (a.framebuffer == framebuffer)
+            return a;
+    }
+    attachments fresh;
+    fresh.framebuffer = framebuffer;
+    framebuffers.push_back(fresh);
+    return framebuffers.back();
+}
+
+void glState::attachColour(GLenum target, GLuint texture, int level)
+{
+    attachments& a = attachmentsOf(target == GL_READ_FRAMEBUFFER ? readFbo : drawFbo);
+    if (a.colour != texture || a.colourLevel != level) {
+        QEV_GL(glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, level));
+        a.colour = texture;
+        a.colourLevel = level;
+    }
+}
+
+void glState::attachDepth(GLuint renderbuffer, GLenum point)
+{
+    attachments& a = attachmentsOf(drawFbo);
+    if (a.depth != renderbuffer || a.depthPoint != point) {
+        const GLenum target = GL_DRAW_FRAMEBUFFER;
+        if (a.depthPoint != point && a.depthPoint != 0)
+            QEV_GL(glFramebufferRenderbuffer(target, a.depthPoint, GL_RENDERBUFFER, 0));
+        QEV_GL(glFramebufferRenderbuffer(target, point, GL_RENDERBUFFER, renderbuffer));
+        a.depth = renderbuffer;
+        a.depthPoint = point;
     }
 }
 
@@ -260,18 +321,47 @@ void glState::clearStencil(GLint stencil)
     }
 }
 
-void glState::forgetTexture(GLuint texture)
+// A deleted name is forgotten as unknown rather than as 0, so the next use of the same name
+// (GL hands names out again) sets it up afresh.
+constexpr GLuint unknownName = GLuint(-1);
+
+void glState::release(glTexture& name)
 {
+    if (!name)
+        return;
+    const GLuint texture = name.get();
     for (auto& unit : textures) {
         for (GLuint& bound : unit) {
             if (bound == texture)
                 bound = 0;
         }
     }
+    for (attachments& a : framebuffers) {
+        if (a.colour == texture)
+            a.colour = unknownName;
+    }
+    name.reset();
 }
 
-void glState::forgetBuffer(GLuint buffer)
+void glState::release(glRenderbuffer& name)
 {
+    if (!name)
+        return;
+    const GLuint renderbuffer = name.get();
+    if (renderbufferBound == renderbuffer)
+        renderbufferBound = 0;
+    for (attachments& a : framebuffers) {
+        if (a.depth == renderbuffer)
+            a.depth = unknownName;
+    }
+    name.reset();
+}
+
+void glState::release(glBuffer& name)
+{
+    if (!name)
+        return;
+    const GLuint buffer = name.get();
     if (arrayBuffer == buffer)
         arrayBuffer = 0;
     if (elementBuffer == buffer)
@@ -286,6 +376,7 @@ void glState::forgetBuffer(GLuint buffer)
         if (a.buffer == buffer)
             a.buffer = 0; // differs from any live buffer, so the next use sets the pointer again
     }
+    name.reset();
 }
 
 void glState::vertexAttribute(int index, const attribute& a)

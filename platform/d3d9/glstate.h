@@ -2,21 +2,29 @@
 // is issued only when the value differs from what the context already holds. Everything else in
 // the stand-in sets GL state through this class, so redundant API state costs no GL call.
 //
-// QEV_GL counts a GL call that does not change cached state (draws, uploads, object creation),
-// so the count of GL calls made by the stand-in is complete.
+// The cache covers bindings, fixed-function state, sampler parameters and framebuffer
+// attachments. A GL name the cache may hold is deleted through `release`, the one way to let go
+// of a texture, renderbuffer or buffer: it forgets every binding and attachment of the name
+// (GL unbinds it, and may hand the name out again) and deletes it.
+//
+// QEV_GL (glcall.h) counts a GL call that does not change cached state (draws, uploads, object
+// creation), so the count of GL calls made by the stand-in is complete.
 #pragma once
+
+#include "platform/d3d9/caps.h"
+#include "platform/d3d9/glcall.h"
+#include "platform/d3d9/globject.h"
+#include "platform/d3d9/vertexlayout.h"
 
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace qev_d3d9 {
 
-extern std::uint64_t glCalls;
-#define QEV_GL(call) (++::qev_d3d9::glCalls, call)
-
-constexpr int glTextureUnits = 8;
-constexpr int glAttributes = 16;
+constexpr int glTextureUnits = caps::MaxTextureStages;
+constexpr int glAttributes = attrTexcoord0 + caps::TextureCoordinateSets;
 
 class glState {
 public:
@@ -33,8 +41,22 @@ public:
     void bindReadFramebuffer(GLuint fbo);
     void bindTexture(int unit, GLenum target, GLuint texture);
     void bindSampler(int unit, GLuint sampler);
+    void bindRenderbuffer(GLuint renderbuffer);
     // Binds to `target` on a unit kept for uploads, leaving the units of the stages alone.
     void bindTextureForUpload(GLenum target, GLuint texture);
+
+    // Parameters of the sampler bound to `unit`; a value of 0 leaves its parameter as it is.
+    struct samplerParameters {
+        GLenum wrapS = 0, wrapT = 0, wrapR = 0, mag = 0, min = 0;
+    };
+    void sampler(int unit, const samplerParameters& p);
+
+    // Attaches level `level` of a 2D texture as colour to the framebuffer bound at `target`
+    // (GL_DRAW_FRAMEBUFFER or GL_READ_FRAMEBUFFER).
+    void attachColour(GLenum target, GLuint texture, int level);
+    // Attaches a renderbuffer (0: none) at `point` (GL_DEPTH_ATTACHMENT or
+    // GL_DEPTH_STENCIL_ATTACHMENT) of the bound draw framebuffer, detaching the other point.
+    void attachDepth(GLuint renderbuffer, GLenum point);
 
     // Row length and image height of uploads from system memory (pixels, rows).
     void unpackLayout(GLint rowLength, GLint imageHeight);
@@ -65,9 +87,10 @@ public:
         std::uintptr_t offset = 0;
         bool operator==(const attribute&) const = default;
     };
-    // Drop cached bindings of a deleted object: GL unbinds it, and the name may come back.
-    void forgetTexture(GLuint texture);
-    void forgetBuffer(GLuint buffer);
+    // Deletes the name after forgetting every binding and attachment of it.
+    void release(glTexture& texture);
+    void release(glRenderbuffer& renderbuffer);
+    void release(glBuffer& buffer);
 
     // Sets up attribute `index` of the bound vertex array (disabled when !a.enabled).
     void vertexAttribute(int index, const attribute& a);
@@ -84,6 +107,18 @@ private:
     int activeUnit = 0;
     GLuint textures[glTextureUnits + 1][2] = {}; // [unit][2D, 3D]; the last unit is for uploads
     GLuint samplers[glTextureUnits] = {};
+    samplerParameters samplerState[glTextureUnits];
+    GLuint renderbufferBound = 0;
+    // What each framebuffer the stand-in attaches to holds; a forgotten name reads as unknown.
+    struct attachments {
+        GLuint framebuffer = 0;
+        GLuint colour = 0;
+        int colourLevel = 0;
+        GLuint depth = 0;
+        GLenum depthPoint = 0;
+    };
+    std::vector<attachments> framebuffers;
+    attachments& attachmentsOf(GLuint framebuffer);
     GLint viewportBox[4] = {-1, -1, -1, -1};
     float depthNear = 0, depthFar = 1;
     bool scissorOn = false;

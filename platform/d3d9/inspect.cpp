@@ -41,6 +41,12 @@ int compiledProgramCount()
     return d ? d->compiledPrograms() : 0;
 }
 
+int failedProgramCount()
+{
+    device* d = device::live();
+    return d ? d->failedPrograms() : 0;
+}
+
 std::uint64_t glCallCount() { return glCalls; }
 
 long liveGlObjectCount() { return liveGlNames; }

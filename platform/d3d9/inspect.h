@@ -21,6 +21,8 @@ HRESULT readBack(IDirect3DSurface9* surface, std::vector<std::uint32_t>& argb);
 
 // Number of fixed-function GL programs compiled by the live device (each state combination once).
 int compiledProgramCount();
+// Of those, the programs that did not build (their draws fail with D3DERR_DRIVERINTERNALERROR).
+int failedProgramCount();
 
 // Number of GL calls the stand-in has issued since the process started.
 std::uint64_t glCallCount();

@@ -41,15 +41,6 @@ void deviceChild::orphan()
 
 namespace {
 
-void deleteTexture(device* owner, glTexture& name)
-{
-    if (!name)
-        return;
-    owner->glCache().forgetTexture(name.get());
-    owner->forgetAttachment(name.get());
-    name.reset();
-}
-
 // Result of the allocations since the last check: GL reports running out of memory this way.
 HRESULT allocationResult()
 {
@@ -88,11 +79,8 @@ surface::~surface()
 
 void surface::releaseGl()
 {
-    deleteTexture(owner, storage);
-    if (renderbuffer) {
-        owner->forgetAttachment(renderbuffer.get());
-        renderbuffer.reset();
-    }
+    owner->glCache().release(storage);
+    owner->glCache().release(renderbuffer);
     texture = 0;
 }
 
@@ -100,7 +88,7 @@ HRESULT surface::allocate()
 {
     if (what == kind::depthStencil) {
         renderbuffer = glRenderbuffer::make();
-        QEV_GL(glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer.get()));
+        owner->glCache().bindRenderbuffer(renderbuffer.get());
         QEV_GL(glRenderbufferStorage(GL_RENDERBUFFER, info->internalFormat,
                                      owner->scale().gl(desc.Width), owner->scale().gl(desc.Height)));
     } else if (what == kind::backBuffer) {
@@ -129,7 +117,7 @@ texture2d::~texture2d()
     dropGl();
 }
 
-void texture2d::releaseGl() { deleteTexture(owner, name); }
+void texture2d::releaseGl() { owner->glCache().release(name); }
 
 UINT texture2d::levelWidth(UINT level) const { return std::max(1u, top.Width >> level); }
 UINT texture2d::levelHeight(UINT level) const { return std::max(1u, top.Height >> level); }
@@ -243,7 +231,7 @@ volumeTexture::~volumeTexture()
     dropGl();
 }
 
-void volumeTexture::releaseGl() { deleteTexture(owner, name); }
+void volumeTexture::releaseGl() { owner->glCache().release(name); }
 
 UINT volumeTexture::levelExtent(UINT level, UINT extent) const { return std::max(1u, extent >> level); }
 
@@ -399,10 +387,7 @@ HRESULT bufferStore::unlock(glState& gl)
 
 void bufferStore::release(device* owner)
 {
-    if (!name)
-        return;
-    owner->glCache().forgetBuffer(name.get());
-    name.reset();
+    owner->glCache().release(name);
 }
 
 vertexBuffer::vertexBuffer(device* o) : deviceChild(o) {}

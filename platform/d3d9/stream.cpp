@@ -15,8 +15,7 @@ void streamBuffer::create(glState& gl, GLsizeiptr size)
 
 void streamBuffer::destroy(glState& gl)
 {
-    gl.forgetBuffer(name.get());
-    name.reset();
+    gl.release(name);
 }
 
 GLintptr streamBuffer::write(glState& gl, const void* data, GLsizeiptr size, GLsizeiptr alignment)

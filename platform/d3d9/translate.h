@@ -1,5 +1,10 @@
 // Translations from the API's enumerations to OpenGL's, one small exhaustive switch each.
-// A value outside the API's set gives 0, which the caller treats as an invalid call.
+//
+// The invalid-value policy: a value outside the API's set translates to 0. The setters store any
+// value, as the API does (the getters return it), and the draw path draws such a state as its
+// default (apistate.cpp) instead; GL_NONE, culling off, is 0 too, so D3DCULL_NONE is asked for
+// by name. Primitive types are checked by the draw calls, which refuse
+// an unknown one with D3DERR_INVALIDCALL.
 #pragma once
 
 #include "platform/d3d9/d3d9.h"

@@ -2,6 +2,7 @@
 // leaves on the device and in the point mesh, and how many random numbers it draws.
 #include "demo/content.h"
 #include "demo/timeline.h"
+#include "platform/d3d9/inspect.h"
 #include "texgen/random.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,17 @@ TEST_F(scenes, cloudFrameSetsItsLightAndLeavesTheLastShellOnTheVolume)
     // The frame ends with blending off, the faces having been drawn last of the block.
     EXPECT_EQ(renderState(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
     EXPECT_EQ(renderState(D3DRS_LIGHTING), DWORD(FALSE));
+}
+
+// Every fixed-function program a whole run asks for builds: each state combination the demo
+// meets from its first second to its last (one frame a second meets all nine that ten frames a
+// second meet) compiles and links.
+TEST_F(scenes, everyProgramOfAWholeRunBuilds)
+{
+    for (int second = 0; second <= 130; ++second)
+        drawFrame(*demo, float(second));
+    EXPECT_GT(qev_d3d9::compiledProgramCount(), 1);
+    EXPECT_EQ(qev_d3d9::failedProgramCount(), 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // locking, reference counting, presentation.
 #include "tests/platform/d3d9/fixture.h"
 
+#include "platform/d3d9/device.h"
 #include "platform/d3d9/faults.h"
 
 #include <epoxy/gl.h>
@@ -122,6 +123,111 @@ TEST_F(freshDevice, DefaultStateDrawsLitGeometryBlackAndKeepsPreTransformedColou
     EXPECT_EQ(px[5 * 64 + 5] & 0xFFFFFF, 0u);
     EXPECT_EQ(px[5 * 64 + 50] & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(px[40 * 64 + 30] & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(freshDevice, AProgramThatDoesNotBuildIsReportedOnceAndFailsEveryDrawNeedingIt)
+{
+    ASSERT_EQ(create(), D3D_OK);
+    const rhwVertex quad[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                               {64, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                               {64, 48, 0.5f, 1, 0xFFFFFFFF, 1, 1},
+                               {0, 48, 0.5f, 1, 0xFFFFFFFF, 0, 1}};
+    dev->SetFVF(rhwFvf);
+    auto draw = [&] { return dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(rhwVertex)); };
+    d3d9faults::failNext("CompileShader", E_FAIL);
+    ::testing::internal::CaptureStderr();
+    const HRESULT first = draw(), second = draw();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(first, D3DERR_DRIVERINTERNALERROR);
+    EXPECT_EQ(second, D3DERR_DRIVERINTERNALERROR);
+    const std::string said = "a fixed-function program did not build";
+    const size_t at = log.find(said);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(said, at + 1), std::string::npos) << "reported once: " << log;
+    EXPECT_NE(log.find("the fault seam refuses this program"), std::string::npos)
+        << "GL's info log goes with it: " << log;
+    EXPECT_EQ(qev_d3d9::failedProgramCount(), 1);
+    // Another state combination builds its own program and draws.
+    dev->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    EXPECT_EQ(draw(), D3D_OK);
+    EXPECT_EQ(qev_d3d9::failedProgramCount(), 1);
+}
+
+// Keys at the edges of what the key can say, each built into a program on a device of its own.
+TEST_F(freshDevice, EdgeKeysBuildTheirPrograms)
+{
+    using namespace qev_d3d9;
+    constexpr std::uint8_t ops[] = {D3DTOP_SELECTARG1,        D3DTOP_SELECTARG2,
+                                    D3DTOP_MODULATE,          D3DTOP_MODULATE2X,
+                                    D3DTOP_MODULATE4X,        D3DTOP_ADD,
+                                    D3DTOP_ADDSIGNED,         D3DTOP_SUBTRACT,
+                                    D3DTOP_BLENDDIFFUSEALPHA, D3DTOP_BLENDTEXTUREALPHA,
+                                    D3DTOP_BLENDFACTORALPHA,  D3DTOP_BLENDCURRENTALPHA};
+    constexpr std::uint8_t args[] = {D3DTA_TEXTURE | D3DTA_COMPLEMENT,
+                                     D3DTA_SPECULAR | D3DTA_ALPHAREPLICATE, D3DTA_TFACTOR,
+                                     D3DTA_DIFFUSE, D3DTA_CURRENT};
+    // Stages from `first` on run the operations in turn, sampling `texture` from `source`.
+    auto withOps = [&](ffKey k, int first, std::uint8_t texture, std::uint8_t source) {
+        k.stageCount = caps::MaxTextureStages;
+        for (int i = 0; i < caps::MaxTextureStages; ++i) {
+            const std::uint8_t op = ops[(first + i) % std::size(ops)];
+            const std::uint8_t a1 = args[i % std::size(args)], a2 = args[(i + 1) % std::size(args)];
+            k.stages[i] = {op, a1, a2, op, a2, a1, texture, source, 0, 0, 0};
+        }
+        return k;
+    };
+    ffKey plain;
+    ffKey lit;
+    lit.hasNormal = lit.hasDiffuse = lit.hasSpecular = 1;
+    lit.lighting = lit.specularEnable = lit.localViewer = lit.normalize = 1;
+    lit.lightCount = caps::MaxActiveLights;
+    lit.diffuseSource = lit.emissiveSource = fromDiffuse;
+    lit.specularSource = lit.ambientSource = fromSpecular;
+    ffKey volumes = withOps(plain, 0, texture3D, coordCameraPosition);
+    for (ffStageKey& st : volumes.stages) {
+        st.transformCount = 4;
+        st.projected = 1;
+    }
+    ffKey pretransformed = withOps(plain, 4, texture2D, coordSet0);
+    pretransformed.pretransformed = pretransformed.hasDiffuse = 1;
+    for (int i = 0; i < caps::TextureCoordinateSets; ++i) {
+        pretransformed.texcoordSizes[i] = std::uint8_t(1 + i % 4);
+        pretransformed.stages[i].coordSource = std::uint8_t(i);
+    }
+    ffKey normals = withOps(lit, 8, texture2D, coordCameraNormal);
+    for (ffStageKey& st : normals.stages)
+        st.transformCount = 3;
+    ffKey white;
+    white.stageCount = 1;
+    white.stages[0] = {D3DTOP_SELECTARG1, D3DTA_DIFFUSE, 0, D3DTOP_BLENDTEXTUREALPHA,
+                       D3DTA_DIFFUSE, D3DTA_CURRENT, textureNone, 0, 0, 0, 1};
+    ffKey sprites;
+    sprites.points = sprites.hasPsize = sprites.pointSprite = sprites.pointScale = 1;
+    sprites.texcoordSizes[0] = 2;
+    sprites.stageCount = 1;
+    sprites.stages[0] = {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE,
+                         D3DTA_TEXTURE, D3DTA_DIFFUSE, texture2D, coordSet0, 2, 1, 0};
+    const struct {
+        const char* what;
+        ffKey key;
+    } cases[] = {
+        {"no stage, no lighting", plain},
+        {"every light, specular from a local viewer, colours from the vertex", lit},
+        {"volumes through camera-space positions, projected after four components", volumes},
+        {"pre-transformed, every set at every width, the other operations", pretransformed},
+        {"lit camera-space normals through three-component matrices", normals},
+        {"a missing texture's alpha read as white, blending by it", white},
+        {"scaled sprites sized by the vertex, texture matrix projected", sprites},
+    };
+    ASSERT_EQ(create(), D3D_OK);
+    auto* d = static_cast<device*>(dev);
+    d->activate();
+    programCache cache;
+    for (const auto& c : cases)
+        EXPECT_TRUE(cache.get(c.key, d->glCache(), pixelScale{}).name) << c.what;
+    EXPECT_EQ(cache.failed(), 0);
+    cache.release();
+    d->glCache().useProgram(0); // the cache's programs are gone
 }
 
 // [SECTION] Creation and its failures

@@ -225,7 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
                       cullCase{"noneKeepsBoth", D3DCULL_NONE, false, true, false},
                       cullCase{"targetCcwCullsCounterClockwise", D3DCULL_CCW, false, false, true},
                       cullCase{"targetCcwKeepsClockwise", D3DCULL_CCW, true, true, true},
-                      cullCase{"targetCwCullsClockwise", D3DCULL_CW, true, false, true}),
+                      cullCase{"targetCwCullsClockwise", D3DCULL_CW, true, false, true},
+                      // A value outside the API's set draws as the default, CCW.
+                      cullCase{"unknownCullsAsTheDefault", 7, false, false, false},
+                      cullCase{"unknownKeepsAsTheDefault", 7, true, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(raster, TransformedTrianglesCullByScreenWindingToo)

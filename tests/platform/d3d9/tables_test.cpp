@@ -390,7 +390,7 @@ TEST(fixedFunctionKey, SourcesCarryTheRulesOfTheKey)
     EXPECT_NE(fs.find("sampler3D sampler1"), std::string::npos);
     EXPECT_NE(fs.find("mix(current.rgb, tex1.rgb, textureFactor.a)"), std::string::npos);
     EXPECT_NE(fs.find("float a = current.a"), std::string::npos); // alpha kept at stage 1
-    EXPECT_EQ(vs.find("lightDiffuse[i]"), std::string::npos);       // no lighting in the key
+    EXPECT_EQ(vs.find("lights[i].diffuse"), std::string::npos);      // no lighting in the key
 }
 
 } // namespace
