@@ -1,6 +1,9 @@
 #include "platform/d3d9/faults.h"
 
+#include "platform/d3d9/caps.h"
 #include "platform/d3d9/faultstate.h"
+
+#include <algorithm>
 
 namespace qev_d3d9 {
 
@@ -45,7 +48,7 @@ void setDevCaps(DWORD devCaps)
 
 void setMaxSimultaneousTextures(DWORD count)
 {
-    faultState().maxSimultaneousTextures = count < 1 ? 1 : (count > 8 ? 8 : count);
+    faultState().maxSimultaneousTextures = std::clamp<DWORD>(count, 1, qev_d3d9::caps::MaxTextureStages);
 }
 
 void setFormatSupported(D3DFORMAT format, bool supported)

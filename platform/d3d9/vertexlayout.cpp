@@ -47,7 +47,7 @@ bool layoutFromFvf(DWORD fvf, vertexLayout& out)
         offset += 4;
     }
     int sets = int((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
-    if (sets > 8)
+    if (sets > caps::TextureCoordinateSets)
         return false;
     for (int i = 0; i < sets; ++i) {
         int count = 2;
@@ -117,7 +117,7 @@ bool layoutFromElements(const D3DVERTEXELEMENT9* elements, vertexLayout& out)
                 out.specular = v;
             break;
         case D3DDECLUSAGE_TEXCOORD:
-            if (e->UsageIndex >= 8)
+            if (e->UsageIndex >= caps::TextureCoordinateSets)
                 return false;
             out.texcoord[e->UsageIndex] = v;
             break;

@@ -4,6 +4,7 @@
 // Only stream 0 is fed: the program draws from one stream.
 #pragma once
 
+#include "platform/d3d9/caps.h"
 #include "platform/d3d9/d3d9.h"
 
 #include <epoxy/gl.h>
@@ -21,7 +22,7 @@ struct vertexElement {
 struct vertexLayout {
     bool pretransformed = false; // XYZRHW / POSITIONT: screen pixels, no transform or lighting
     vertexElement position, normal, psize, diffuse, specular;
-    vertexElement texcoord[8];
+    vertexElement texcoord[caps::TextureCoordinateSets];
     int size = 0; // bytes a vertex of a flexible format takes
 };
 
@@ -32,7 +33,7 @@ enum attributeLocation : int {
     attrDiffuse = 2,
     attrSpecular = 3,
     attrPsize = 4,
-    attrTexcoord0 = 5, // to 12
+    attrTexcoord0 = 5, // one location per texture-coordinate set
 };
 
 // False for a format the stand-in cannot feed (no position, blend weights with XYZRHW, ...).

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -14,12 +15,7 @@
 
 namespace {
 
-DWORD floatBits(float f)
-{
-    DWORD bits;
-    std::memcpy(&bits, &f, 4);
-    return bits;
-}
+DWORD floatBits(float f) { return std::bit_cast<DWORD>(f); }
 
 class scenes : public ::testing::Test {
 protected:

@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -23,12 +24,7 @@ namespace d3d9test {
 constexpr int width = 640;
 constexpr int height = 480;
 
-inline DWORD bits(float f)
-{
-    DWORD d;
-    std::memcpy(&d, &f, 4);
-    return d;
-}
+inline DWORD bits(float f) { return std::bit_cast<DWORD>(f); }
 
 inline int red(std::uint32_t p) { return int((p >> 16) & 0xFF); }
 inline int green(std::uint32_t p) { return int((p >> 8) & 0xFF); }
