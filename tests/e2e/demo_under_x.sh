@@ -55,13 +55,19 @@ done
 [ -n "$window" ] || fail "no window titled QEV"
 echo "window $window up"
 
-sleep 4
-kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended on its own"
-import -window root "$work/shot.png" || fail "no screenshot"
-# Non-black: the brightest channel value and the mean over the whole screen.
-read -r maximum mean < <(convert "$work/shot.png" -format '%[fx:maxima] %[fx:mean]\n' info:)
+# The window comes up before the content is built, so the screen stays black until the first
+# frame: photograph it every second until it is lit, for as long as a loaded machine may need.
+lit=
+for _ in $(seq 90); do
+    sleep 1
+    kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended on its own"
+    import -window root "$work/shot.png" || fail "no screenshot"
+    # Non-black: the brightest channel value and the mean over the whole screen.
+    read -r maximum mean < <(convert "$work/shot.png" -format '%[fx:maxima] %[fx:mean]\n' info:)
+    awk -v m="$maximum" -v a="$mean" 'BEGIN { exit !(m > 0.2 && a > 0.02) }' && { lit=1; break; }
+done
 echo "screenshot maximum $maximum mean $mean"
-awk -v m="$maximum" -v a="$mean" 'BEGIN { exit !(m > 0.2 && a > 0.02) }' || fail "black screenshot"
+[ -n "$lit" ] || fail "black screenshot"
 
 xdotool windowfocus --sync "$window" key Escape 2>/dev/null || xdotool key --window "$window" Escape
 status=
