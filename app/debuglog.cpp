@@ -9,7 +9,7 @@
 namespace {
 // Holds the last formatted line; every line of the program is far below its size.
 char logBuffer[1024];
-}
+} // namespace
 
 void debugLog(const char* format, ...)
 {

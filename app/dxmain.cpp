@@ -41,7 +41,9 @@ namespace {
 int reportUnknown()
 {
     debugLog("unknown exception catched");
-    try { QEV_THROW("Couldve been anything.."); } catch (const qev_d3d::exception&) {
+    try {
+        QEV_THROW("Couldve been anything..");
+    } catch (const qev_d3d::exception&) {
         return reportFailure();
     }
 }

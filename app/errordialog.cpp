@@ -29,18 +29,16 @@ INT_PTR CALLBACK errorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         return TRUE;
     }
     case WM_COMMAND:
-        if (HIWORD(wParam) == 0 && (wParam == static_cast<WPARAM>(IDOK) || wParam == static_cast<WPARAM>(IDCANCEL))) {
+        if (HIWORD(wParam) == 0 &&
+            (wParam == static_cast<WPARAM>(IDOK) || wParam == static_cast<WPARAM>(IDCANCEL))) {
             EndDialog(dialog, 1);
             return TRUE;
         }
         return FALSE;
     case WM_CLOSE:
     case WM_DESTROY:
-    case WM_QUIT:
-        EndDialog(dialog, 1);
-        return TRUE;
-    default:
-        return FALSE;
+    case WM_QUIT: EndDialog(dialog, 1); return TRUE;
+    default: return FALSE;
     }
 }
 
@@ -48,7 +46,8 @@ INT_PTR CALLBACK errorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 void showDialog()
 {
-    if (DialogBoxParamA(nullptr, MAKEINTRESOURCEA(errorDialogResource), nullptr, errorDialogProc, 0) != 0)
+    if (DialogBoxParamA(nullptr, MAKEINTRESOURCEA(errorDialogResource), nullptr, errorDialogProc,
+                        0) != 0)
         return;
     logLastError("From showDialog");
     // Nobody saw the dialog: leave what it would have shown in the trace.

@@ -43,13 +43,13 @@ std::string fileTag(const char* path);
 
 } // namespace qev_d3d
 
-#define QEV_THROW(message) \
+#define QEV_THROW(message)                                                                         \
     throw ::qev_d3d::exception((message), ::qev_d3d::fileTag(__FILE__).c_str(), __LINE__)
 #define QEV_THROW_D3D() QEV_THROW("auto throw(d3d)")
 #define QEV_THROW_LOGIC() QEV_THROW("auto throw(logic)")
 // Direct3D results are checked for exactly D3D_OK (0).
-#define QEV_CHECK_D3D(call)           \
-    do {                              \
-        if ((call) != 0)              \
-            QEV_THROW_D3D();          \
+#define QEV_CHECK_D3D(call)                                                                        \
+    do {                                                                                           \
+        if ((call) != 0)                                                                           \
+            QEV_THROW_D3D();                                                                       \
     } while (0)

@@ -99,7 +99,9 @@ const D3DFORMAT depthStencilCandidates[7] = {D3DFMT_D24S8, D3DFMT_D24X4S4, D3DFM
 void checkBackbufferFormat(IDirect3D9* d3d, D3DFORMAT format)
 {
     logFormat(format, "Backbuffer format:");
-    if (d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, format, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, format) != D3D_OK) QEV_THROW_D3D();
+    if (d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, format, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE,
+                               format) != D3D_OK)
+        QEV_THROW_D3D();
 }
 
 DWORD chooseVertexProcessing(displayconfig& config, const D3DCAPS9& caps)
@@ -135,14 +137,12 @@ LRESULT windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_DESTROY:
-    case WM_CLOSE:
-        throw qev_d3d::quitException(1);
+    case WM_CLOSE: throw qev_d3d::quitException(1);
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE)
             throw qev_d3d::quitException(1);
         break;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -167,7 +167,8 @@ display::display()
                                     GetDesktopWindow(), nullptr, moduleInstance, nullptr);
 
     direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!direct3d) QEV_THROW_LOGIC();
+    if (!direct3d)
+        QEV_THROW_LOGIC();
 }
 
 namespace {
@@ -216,13 +217,15 @@ device* display::createDevice(const displayconfig& config)
 
     // A failure below leaves the program: the half-made device goes with it.
     std::unique_ptr<device> dev(new (std::nothrow) device());
-    if (!dev) QEV_THROW_LOGIC();
+    if (!dev)
+        QEV_THROW_LOGIC();
 
     checkBackbufferFormat(direct3d, displayMode.Format);
-    if (direct3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &dev->caps) != D3D_OK) QEV_THROW_D3D();
+    if (direct3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &dev->caps) != D3D_OK)
+        QEV_THROW_D3D();
     const DWORD vertexProcessing = chooseVertexProcessing(displayConfiguration, dev->caps);
-    D3DPRESENT_PARAMETERS parameters =
-        presentParametersFor(displayConfiguration, chooseDepthStencilFormat(direct3d, displayMode.Format));
+    D3DPRESENT_PARAMETERS parameters = presentParametersFor(
+        displayConfiguration, chooseDepthStencilFormat(direct3d, displayMode.Format));
 
     if (!displayConfiguration.windowed) {
         SetCursorPos(1, 1);
@@ -232,10 +235,15 @@ device* display::createDevice(const displayconfig& config)
     placeWindow();
     dev->window = displayWindow;
 
-    if (direct3d->CreateDevice(0, D3DDEVTYPE_HAL, displayWindow, vertexProcessing, &parameters, &dev->d3ddev) != D3D_OK) QEV_THROW_D3D();
+    if (direct3d->CreateDevice(0, D3DDEVTYPE_HAL, displayWindow, vertexProcessing, &parameters,
+                               &dev->d3ddev) != D3D_OK)
+        QEV_THROW_D3D();
     dev->d3ddev->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
-    if (dev->d3ddev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &dev->targetSurfaces[0]) != D3D_OK) QEV_THROW_D3D();
-    if (dev->d3ddev->GetDepthStencilSurface(&dev->depthSurfaces[0]) != D3D_OK) QEV_THROW_D3D();
+    if (dev->d3ddev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &dev->targetSurfaces[0]) !=
+        D3D_OK)
+        QEV_THROW_D3D();
+    if (dev->d3ddev->GetDepthStencilSurface(&dev->depthSurfaces[0]) != D3D_OK)
+        QEV_THROW_D3D();
     dev->targetCount += 1;
     dev->presentParameters = parameters;
     dev->d3ddev->SetRenderState(D3DRS_ANTIALIASEDLINEENABLE, TRUE);

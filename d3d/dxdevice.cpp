@@ -80,9 +80,12 @@ void device::pump()
 
 void device::begin(int target, DWORD colour, DWORD flags)
 {
-    if (target < 0 || target >= maxTargets) QEV_THROW_LOGIC();
-    if (d3ddev->SetRenderTarget(0, targetSurfaces[target]) != D3D_OK) QEV_THROW_D3D();
-    if (d3ddev->SetDepthStencilSurface(depthSurfaces[target]) != D3D_OK) QEV_THROW_D3D();
+    if (target < 0 || target >= maxTargets)
+        QEV_THROW_LOGIC();
+    if (d3ddev->SetRenderTarget(0, targetSurfaces[target]) != D3D_OK)
+        QEV_THROW_D3D();
+    if (d3ddev->SetDepthStencilSurface(depthSurfaces[target]) != D3D_OK)
+        QEV_THROW_D3D();
     d3ddev->BeginScene();
     if (flags != 0)
         d3ddev->Clear(0, nullptr, flags, colour, 1.0f, 0);
@@ -95,8 +98,10 @@ void device::end()
 
 void device::present()
 {
-    if (d3ddev->SetRenderTarget(0, targetSurfaces[0]) != D3D_OK) QEV_THROW_D3D();
-    if (d3ddev->SetDepthStencilSurface(depthSurfaces[0]) != D3D_OK) QEV_THROW_D3D();
+    if (d3ddev->SetRenderTarget(0, targetSurfaces[0]) != D3D_OK)
+        QEV_THROW_D3D();
+    if (d3ddev->SetDepthStencilSurface(depthSurfaces[0]) != D3D_OK)
+        QEV_THROW_D3D();
     d3ddev->Present(nullptr, nullptr, nullptr, nullptr);
     if (presentParameters.Windowed)
         Sleep(10);
@@ -248,10 +253,12 @@ void device::setDefaultMaterial()
 int device::createTarget(int width, int height, D3DFORMAT format, int depthSource)
 {
     const int index = targetCount;
-    if (index >= maxTargets || depthSource < -1 || depthSource >= targetCount) QEV_THROW_LOGIC();
+    if (index >= maxTargets || depthSource < -1 || depthSource >= targetCount)
+        QEV_THROW_LOGIC();
 
     logFormat(format, "Format som används");
-    const D3DFORMAT created = format == D3DFMT_X8R8G8B8 ? presentParameters.BackBufferFormat : format;
+    const D3DFORMAT created =
+        format == D3DFMT_X8R8G8B8 ? presentParameters.BackBufferFormat : format;
 
     // Until the entry is complete, a failure gives back what it made, so the table stays as it
     // was (the shadow-map probe goes on after a failure).
@@ -271,11 +278,19 @@ int device::createTarget(int width, int height, D3DFORMAT format, int depthSourc
         }
     } guard{texture, surface};
 
-    if (d3ddev->CreateTexture(static_cast<UINT>(width), static_cast<UINT>(height), 1, D3DUSAGE_RENDERTARGET, created, D3DPOOL_DEFAULT, &texture, nullptr) != D3D_OK) QEV_THROW_D3D();
-    if (texture->GetSurfaceLevel(0, &surface) != D3D_OK) QEV_THROW_D3D();
+    if (d3ddev->CreateTexture(static_cast<UINT>(width), static_cast<UINT>(height), 1,
+                              D3DUSAGE_RENDERTARGET, created, D3DPOOL_DEFAULT, &texture,
+                              nullptr) != D3D_OK)
+        QEV_THROW_D3D();
+    if (texture->GetSurfaceLevel(0, &surface) != D3D_OK)
+        QEV_THROW_D3D();
     const bool ownDepth = depthSource == -1 || width > this->width() || height > this->height();
     if (ownDepth) {
-        if (d3ddev->CreateDepthStencilSurface(static_cast<UINT>(width), static_cast<UINT>(height), presentParameters.AutoDepthStencilFormat, D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr) != D3D_OK) QEV_THROW_D3D();
+        if (d3ddev->CreateDepthStencilSurface(static_cast<UINT>(width), static_cast<UINT>(height),
+                                              presentParameters.AutoDepthStencilFormat,
+                                              D3DMULTISAMPLE_NONE, 0, FALSE, &depth,
+                                              nullptr) != D3D_OK)
+            QEV_THROW_D3D();
     } else {
         depth = depthSurfaces[depthSource]; // shared, without a further reference
     }

@@ -7,7 +7,8 @@
 #include <new>
 
 indexbuffer::indexbuffer(device* dev, int count)
-    : dev(dev), indexCount(count), chunkIndexCounts{}, chunks{}, vertexBuffer(nullptr), chunkCount(1)
+    : dev(dev), indexCount(count), chunkIndexCounts{}, chunks{}, vertexBuffer(nullptr),
+      chunkCount(1)
 {
     if (count <= 0 || count > maxIndices)
         QEV_THROW_LOGIC();
@@ -33,9 +34,11 @@ indexbuffer::indexbuffer(device* dev, int count)
     debugLog("creating %d indexbuffers", chunkCount);
     try {
         for (int i = 0; i < chunkCount; ++i) {
-            debugLog("creating indexbuffer %d, nr indexes for this = %d", i, int(chunkIndexCounts[i]));
-            if (dev->d3ddev->CreateIndexBuffer(UINT(chunkIndexCounts[i]) * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                               D3DPOOL_DEFAULT, &chunks[i], nullptr) != D3D_OK)
+            debugLog("creating indexbuffer %d, nr indexes for this = %d", i,
+                     int(chunkIndexCounts[i]));
+            if (dev->d3ddev->CreateIndexBuffer(UINT(chunkIndexCounts[i]) * 2, D3DUSAGE_WRITEONLY,
+                                               D3DFMT_INDEX16, D3DPOOL_DEFAULT, &chunks[i],
+                                               nullptr) != D3D_OK)
                 QEV_THROW_D3D();
         }
         debugLog("indexbuffers created");
@@ -97,7 +100,8 @@ void indexbuffer::draw()
     for (int i = 0; i < chunkCount; ++i) {
         if (dev->d3ddev->SetIndices(chunks[i]) != D3D_OK)
             QEV_THROW_D3D();
-        if (dev->d3ddev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, UINT(vertexBuffer->vertexCount), 0,
+        if (dev->d3ddev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0,
+                                              UINT(vertexBuffer->vertexCount), 0,
                                               UINT(chunkIndexCounts[i] / 3)) != D3D_OK)
             QEV_THROW_D3D();
     }

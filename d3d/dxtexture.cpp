@@ -34,12 +34,13 @@ std::vector<std::uint32_t> reduceImage(const std::vector<std::uint32_t>& image, 
 }
 
 texture::texture(device* dev, const std::uint32_t* source, int width, int height, int levels)
-    : levels(levels), dev(dev), d3dTexture(nullptr), pixels(source, source + std::size_t(width) * height),
-      width(width), height(height)
+    : levels(levels), dev(dev), d3dTexture(nullptr),
+      pixels(source, source + std::size_t(width) * height), width(width), height(height)
 {
     const UINT createLevels = levels == -1 ? 8 : UINT(levels);
-    if (dev->d3ddev->CreateTexture(UINT(width), UINT(height), createLevels, 0, dev->presentParameters.BackBufferFormat,
-                                   D3DPOOL_MANAGED, &d3dTexture, nullptr) != D3D_OK)
+    if (dev->d3ddev->CreateTexture(UINT(width), UINT(height), createLevels, 0,
+                                   dev->presentParameters.BackBufferFormat, D3DPOOL_MANAGED,
+                                   &d3dTexture, nullptr) != D3D_OK)
         QEV_THROW_D3D();
     try {
         upload();
@@ -73,7 +74,8 @@ void texture::upload()
         }
         auto* bytes = static_cast<unsigned char*>(locked.pBits);
         for (int y = 0; y < h; ++y)
-            std::memcpy(bytes + std::size_t(y) * locked.Pitch, &image[std::size_t(y) * w], std::size_t(w) * 4);
+            std::memcpy(bytes + std::size_t(y) * locked.Pitch, &image[std::size_t(y) * w],
+                        std::size_t(w) * 4);
         d3dTexture->UnlockRect(k);
     }
 }

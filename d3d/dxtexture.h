@@ -25,9 +25,9 @@ public:
     // Computes every level from the pixel copy and writes it into the Direct3D texture.
     void upload();
 
-    int levels;                       // as the caller gave it
-    device* dev;                      // not owned
-    IDirect3DTexture9* d3dTexture;    // owned
+    int levels;                    // as the caller gave it
+    device* dev;                   // not owned
+    IDirect3DTexture9* d3dTexture; // owned
     std::vector<std::uint32_t> pixels;
     int width;
     int height;

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <new>
 
-vertexbuffer::vertexbuffer(device* dev, int vertexCount, bool dynamic, int texcoordSets, bool colour, bool createNow)
-    : dev(dev), totalBytes(0), stride(0), elementCount(0), elements{}, declaration(nullptr), vertexCount(0),
-      positionOffset(0), normalOffset(12), texcoordOffset(colour ? 28 : 24), colourOffset(24), texcoordSets(0),
-      dynamic(dynamic), chunkCount(0), chunkVertexCounts{}, chunks{}
+vertexbuffer::vertexbuffer(device* dev, int vertexCount, bool dynamic, int texcoordSets,
+                           bool colour, bool createNow)
+    : dev(dev), totalBytes(0), stride(0), elementCount(0), elements{}, declaration(nullptr),
+      vertexCount(0), positionOffset(0), normalOffset(12), texcoordOffset(colour ? 28 : 24),
+      colourOffset(24), texcoordSets(0), dynamic(dynamic),
+      chunkCount(0), chunkVertexCounts{}, chunks{}
 {
     debugLog("vb creating .. 1");
     if (vertexCount < 0 || vertexCount > maxVertices || texcoordSets < 0 || texcoordSets > 8)
@@ -32,8 +34,12 @@ vertexbuffer::vertexbuffer(device* dev, int vertexCount, bool dynamic, int texco
     if (colour)
         elements[e++] = {0, 24, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0};
     for (int k = 0; k < texcoordSets; ++k)
-        elements[e++] = {0, WORD(texcoordOffset + 12 * k), D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT,
-                         D3DDECLUSAGE_TEXCOORD, BYTE(k)};
+        elements[e++] = {0,
+                         WORD(texcoordOffset + 12 * k),
+                         D3DDECLTYPE_FLOAT3,
+                         D3DDECLMETHOD_DEFAULT,
+                         D3DDECLUSAGE_TEXCOORD,
+                         BYTE(k)};
     elements[e++] = D3DDECL_END();
     if (dev->d3ddev->CreateVertexDeclaration(elements, &declaration) != D3D_OK)
         QEV_THROW_D3D();
@@ -92,7 +98,8 @@ void vertexbuffer::createGpuBuffers()
         return;
     const DWORD usage = D3DUSAGE_WRITEONLY | (dynamic ? D3DUSAGE_DYNAMIC : 0);
     if (vertexCount <= chunkVertices) {
-        if (dev->d3ddev->CreateVertexBuffer(UINT(totalBytes), usage, 0, D3DPOOL_DEFAULT, &chunks[0], nullptr) != D3D_OK)
+        if (dev->d3ddev->CreateVertexBuffer(UINT(totalBytes), usage, 0, D3DPOOL_DEFAULT, &chunks[0],
+                                            nullptr) != D3D_OK)
             QEV_THROW_D3D();
         chunkVertexCounts[0] = vertexCount;
         chunkCount = 1;
@@ -101,16 +108,16 @@ void vertexbuffer::createGpuBuffers()
     const int count = (vertexCount + chunkVertices - 1) / chunkVertices;
     // chunkCount grows with each buffer made, so a failure part-way releases exactly those.
     for (int i = 0; i < count - 1; ++i) {
-        if (dev->d3ddev->CreateVertexBuffer(UINT(stride * chunkVertices), usage, 0, D3DPOOL_DEFAULT, &chunks[i], nullptr) !=
-            D3D_OK)
+        if (dev->d3ddev->CreateVertexBuffer(UINT(stride * chunkVertices), usage, 0, D3DPOOL_DEFAULT,
+                                            &chunks[i], nullptr) != D3D_OK)
             QEV_THROW_D3D();
         chunkVertexCounts[i] = chunkVertices;
         chunkCount = i + 1;
     }
     debugLog("nr vertexbuffers = %d", count);
     const int last = vertexCount - (count - 1) * chunkVertices;
-    if (dev->d3ddev->CreateVertexBuffer(UINT(stride * last), usage, 0, D3DPOOL_DEFAULT, &chunks[count - 1], nullptr) !=
-        D3D_OK)
+    if (dev->d3ddev->CreateVertexBuffer(UINT(stride * last), usage, 0, D3DPOOL_DEFAULT,
+                                        &chunks[count - 1], nullptr) != D3D_OK)
         QEV_THROW_D3D();
     chunkVertexCounts[count - 1] = last;
     chunkCount = count;
@@ -137,7 +144,8 @@ void vertexbuffer::bind(int chunk)
     IDirect3DDevice9* d = dev->d3ddev;
     if (d->SetVertexDeclaration(declaration) != D3D_OK)
         QEV_THROW_D3D();
-    if (d->SetStreamSource(0, chunk < chunkCount ? chunks[chunk] : nullptr, 0, UINT(stride)) != D3D_OK)
+    if (d->SetStreamSource(0, chunk < chunkCount ? chunks[chunk] : nullptr, 0, UINT(stride)) !=
+        D3D_OK)
         QEV_THROW_D3D();
     if (d->SetVertexShader(nullptr) != D3D_OK)
         QEV_THROW_D3D();
@@ -183,7 +191,8 @@ void vertexbuffer::drawPoints(int points)
 
 float* vertexbuffer::position(int vertex, bool reference)
 {
-    return reinterpret_cast<float*>(copy(reference) + std::size_t(vertex) * stride + positionOffset);
+    return reinterpret_cast<float*>(copy(reference) + std::size_t(vertex) * stride +
+                                    positionOffset);
 }
 
 float* vertexbuffer::normal(int vertex, bool reference)
@@ -193,7 +202,8 @@ float* vertexbuffer::normal(int vertex, bool reference)
 
 float* vertexbuffer::texcoord(int byteOffset, int vertex, bool reference)
 {
-    return reinterpret_cast<float*>(copy(reference) + std::size_t(vertex) * stride + texcoordOffset + byteOffset);
+    return reinterpret_cast<float*>(copy(reference) + std::size_t(vertex) * stride +
+                                    texcoordOffset + byteOffset);
 }
 
 void vertexbuffer::restoreWorking()

@@ -23,7 +23,8 @@ public:
 
     // Refuses counts below 0 or above maxVertices, and set counts outside 0..8. With createNow
     // false the GPU chunks wait for createGpuBuffers. The copies' contents start undefined.
-    vertexbuffer(device* dev, int vertexCount, bool dynamic, int texcoordSets, bool colour, bool createNow);
+    vertexbuffer(device* dev, int vertexCount, bool dynamic, int texcoordSets, bool colour,
+                 bool createNow);
     ~vertexbuffer();
     vertexbuffer(const vertexbuffer&) = delete;
     vertexbuffer& operator=(const vertexbuffer&) = delete;
@@ -70,5 +71,8 @@ public:
 private:
     void allocateCopies(int count);
     void releaseChunks();
-    unsigned char* copy(bool reference) { return reference ? this->reference.data() : working.data(); }
+    unsigned char* copy(bool reference)
+    {
+        return reference ? this->reference.data() : working.data();
+    }
 };

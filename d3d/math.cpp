@@ -58,9 +58,9 @@ void matrix::perspective(float fov)
     std::memset(m, 0, sizeof m);
     at(0, 0) = s;
     at(1, 1) = s;
-    at(2, 2) = std::bit_cast<float>(0x3F800347u);  // far / (far - near) = 1.0001
+    at(2, 2) = std::bit_cast<float>(0x3F800347u); // far / (far - near) = 1.0001
     at(2, 3) = 1.0f;
-    at(3, 2) = std::bit_cast<float>(0xBDCCD20Bu);  // -near * far / (far - near) = -0.10001
+    at(3, 2) = std::bit_cast<float>(0xBDCCD20Bu); // -near * far / (far - near) = -0.10001
 }
 
 void matrix::rotation(float x, float y, float z)
@@ -69,9 +69,18 @@ void matrix::rotation(float x, float y, float z)
     const float cy = std::cos(y), sy = std::sin(y);
     const float cz = std::cos(z), sz = std::sin(z);
     matrix rx, ry, rz;
-    rx.at(1, 1) = cx; rx.at(1, 2) = sx; rx.at(2, 1) = -sx; rx.at(2, 2) = cx;
-    ry.at(0, 0) = cy; ry.at(0, 2) = -sy; ry.at(2, 0) = sy; ry.at(2, 2) = cy;
-    rz.at(0, 0) = cz; rz.at(0, 1) = sz; rz.at(1, 0) = -sz; rz.at(1, 1) = cz;
+    rx.at(1, 1) = cx;
+    rx.at(1, 2) = sx;
+    rx.at(2, 1) = -sx;
+    rx.at(2, 2) = cx;
+    ry.at(0, 0) = cy;
+    ry.at(0, 2) = -sy;
+    ry.at(2, 0) = sy;
+    ry.at(2, 2) = cy;
+    rz.at(0, 0) = cz;
+    rz.at(0, 1) = sz;
+    rz.at(1, 0) = -sz;
+    rz.at(1, 1) = cz;
     matrix t;
     ry.multiply(t, rx);
     rz.multiply(*this, t);
@@ -113,7 +122,9 @@ void matrix::lookAtYUp(const vec3& at, const vec3& eye)
 
 std::uint32_t colorf::pack() const
 {
-    auto byte = [](float c) { return static_cast<std::uint32_t>(static_cast<std::int64_t>(c * 255.0f)) & 0xFFu; };
+    auto byte = [](float c) {
+        return static_cast<std::uint32_t>(static_cast<std::int64_t>(c * 255.0f)) & 0xFFu;
+    };
     return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
 }
 

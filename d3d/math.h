@@ -23,7 +23,10 @@ public:
     vec3 operator+(const vec3& o) const { return {x + o.x, y + o.y, z + o.z}; }
     vec3 operator*(float f) const { return {x * f, y * f, z * f}; }
     float dot(const vec3& o) const { return x * o.x + y * o.y + z * o.z; }
-    vec3 cross(const vec3& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
+    vec3 cross(const vec3& o) const
+    {
+        return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
+    }
 };
 
 class matrix {

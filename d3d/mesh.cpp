@@ -6,12 +6,14 @@
 #include <cmath>
 #include <vector>
 
-mesh::mesh(device* dev, int vertexCount, int indexCount, bool dynamic, int texcoordSets, bool colour)
+mesh::mesh(device* dev, int vertexCount, int indexCount, bool dynamic, int texcoordSets,
+           bool colour)
     : indexed(false), dev(dev)
 {
     worldMatrix.identity();
     debugLog("new vb");
-    vertexBuffer = std::make_unique<vertexbuffer>(dev, vertexCount, dynamic, texcoordSets, colour, true);
+    vertexBuffer =
+        std::make_unique<vertexbuffer>(dev, vertexCount, dynamic, texcoordSets, colour, true);
     indexed = indexCount > 0;
     if (indexed) {
         debugLog("new ib");
@@ -115,8 +117,8 @@ void rawTexcoord(int mode, const float* p, float out[3])
 
 } // namespace
 
-void mesh::computeTexcoords(int mode, int byteOffset, bool reference, float offsetU, float offsetV, float scaleU,
-                            float scaleV)
+void mesh::computeTexcoords(int mode, int byteOffset, bool reference, float offsetU, float offsetV,
+                            float scaleU, float scaleV)
 {
     if (mode < 0 || mode > 3)
         QEV_THROW_LOGIC();
@@ -152,7 +154,7 @@ void mesh::spherify(float t, bool reference)
         float* p = vb.position(v, reference);
         const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
         if (length == 0.0f)
-            continue;  // no direction to push along
+            continue; // no direction to push along
         const float f = pull / length + keep;
         p[0] *= f;
         p[1] *= f;

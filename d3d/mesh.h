@@ -28,15 +28,16 @@ public:
     void computeNormals(bool reference);
     // Writes texture coordinates from the working copy's positions into the set at byteOffset of
     // the chosen copy, then uploads. Modes:
-    //   0  spherical: u = (atan2(y, |(x, z)|) + pi/2) / pi, v = w = (atan2(x, |(y, z)|) + pi/2) / (2 pi)
+    //   0  spherical: u = (atan2(y, |(x, z)|) + pi/2) / pi, v = w = (atan2(x, |(y, z)|) + pi/2) /
+    //   (2 pi)
     //      (the origin reads as direction 0 on both and gets u 0.5, v 0.25)
     //   1  per corner: (0,0,0), (1,0,0), (1,1,1) for corners 0, 1, 2
     //   2  cylindrical: u = atan2(y, x), v = z / 10, w = y / 10
     //   3  box: the dominant axis (ties to x, then y) becomes w, the other two u and v, all / 10
     // Then u = (offsetU + u) scaleU, v = (offsetV + v) scaleV, w = (offsetV + w) scaleV. Any
     // other mode is refused.
-    void computeTexcoords(int mode, int byteOffset, bool reference, float offsetU, float offsetV, float scaleU,
-                          float scaleV);
+    void computeTexcoords(int mode, int byteOffset, bool reference, float offsetU, float offsetV,
+                          float scaleU, float scaleV);
     // P := P (t^2 / |P| + 1 - t) on the chosen copy (a vertex at the origin stays there), then
     // computeNormals on it. t = 1 puts every vertex on the unit sphere.
     void spherify(float t, bool reference);

@@ -8,10 +8,10 @@
 
 struct captionLine {
     const char* text;
-    int block;          // 1 to 4
-    bool sizeXBySin;    // sizeX wobbles with sin(u), otherwise with cos(u)
-    float spreadShift;  // fadeSpread = p - spreadShift
-    float offsetShift;  // fadeOffset = p - offsetShift
+    int block;         // 1 to 4
+    bool sizeXBySin;   // sizeX wobbles with sin(u), otherwise with cos(u)
+    float spreadShift; // fadeSpread = p - spreadShift
+    float offsetShift; // fadeOffset = p - offsetShift
 };
 
 constexpr int captionLineCount = 13;

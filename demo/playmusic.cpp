@@ -9,7 +9,7 @@
 namespace {
 // Longest full path the player accepts; a longer one counts as a missing file.
 constexpr std::size_t maxPath = 260;
-}
+} // namespace
 
 HRESULT musicplayer::init()
 {

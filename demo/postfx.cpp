@@ -7,10 +7,7 @@
 
 // [SECTION] Zoom blur
 
-zoomblur::zoomblur(device* dev, screenquad* quads)
-    : dev(dev), quads(quads)
-{
-}
+zoomblur::zoomblur(device* dev, screenquad* quads) : dev(dev), quads(quads) {}
 
 void zoomblur::drawPass(int target, unsigned colour, float cx, float cy, float amount, float angle)
 {

@@ -14,8 +14,7 @@ scene sceneAt(float t)
 
 // [SECTION] Tunnel
 
-tunnelShape::tunnelShape(float t)
-    : t(t)
+tunnelShape::tunnelShape(float t) : t(t)
 {
     const float ct = std::cos(t);
     c = ct * ct;

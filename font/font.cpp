@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr UINT batchVertices = font::glyphsPerBatch * 6;                // 300
-constexpr UINT vertexBufferBytes = batchVertices * sizeof(screenVertex);  // 8400
+constexpr UINT batchVertices = font::glyphsPerBatch * 6;                 // 300
+constexpr UINT vertexBufferBytes = batchVertices * sizeof(screenVertex); // 8400
 constexpr int pointSize = 36;
-constexpr int cellMargin = 3;  // blank texels before a glyph and below a row
+constexpr int cellMargin = 3;   // blank texels before a glyph and below a row
 constexpr int glyphStride = 10; // texels from one glyph's cell to the next one's margin
 
 // byte × factor, truncated; kept within a byte whatever the factor (negative, above 1, NaN).
@@ -33,7 +33,10 @@ DWORD scaledColour(DWORD colour, float factor)
     return out;
 }
 
-bool inAtlas(unsigned char code) { return code >= font::firstCode && code <= font::lastCode; }
+bool inAtlas(unsigned char code)
+{
+    return code >= font::firstCode && code <= font::lastCode;
+}
 
 template <typename T>
 void releaseInto(T*& resource)
@@ -69,8 +72,9 @@ HRESULT font::build()
     result = renderAtlas();
     if (result != D3D_OK)
         return result;
-    result = dev->d3ddev->CreateVertexBuffer(vertexBufferBytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                                             0, D3DPOOL_DEFAULT, &vertexBuffer, nullptr);
+    result =
+        dev->d3ddev->CreateVertexBuffer(vertexBufferBytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
+                                        D3DPOOL_DEFAULT, &vertexBuffer, nullptr);
     if (result != D3D_OK)
         vertexBuffer = nullptr;
     return result;
@@ -83,7 +87,8 @@ HRESULT font::renderAtlas()
     HDC dc = CreateCompatibleDC(nullptr);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(dc, atlasSize, -atlasSize, &bits); // top-down
-    const int height = MulDiv(pointSize, static_cast<int>(GetDeviceCaps(dc, LOGPIXELSY) * scale), 72);
+    const int height =
+        MulDiv(pointSize, static_cast<int>(GetDeviceCaps(dc, LOGPIXELSY) * scale), 72);
     HFONT systemFont = CreateFontA(-height, FW_NORMAL, "Bookman Old Style");
     if (!dc || !bitmap || !systemFont) {
         DeleteObject(systemFont);
@@ -120,11 +125,13 @@ HRESULT font::renderAtlas()
     if (result == D3D_OK) {
         const auto* pixels = static_cast<const std::uint32_t*>(bits);
         for (int row = 0; row < atlasSize; ++row) {
-            auto* texels = reinterpret_cast<std::uint16_t*>(static_cast<std::uint8_t*>(locked.pBits) +
-                                                             static_cast<std::ptrdiff_t>(row) * locked.Pitch);
+            auto* texels =
+                reinterpret_cast<std::uint16_t*>(static_cast<std::uint8_t*>(locked.pBits) +
+                                                 static_cast<std::ptrdiff_t>(row) * locked.Pitch);
             const std::uint32_t* in = pixels + static_cast<std::ptrdiff_t>(row) * atlasSize;
             for (int column = 0; column < atlasSize; ++column)
-                texels[column] = static_cast<std::uint16_t>(((in[column] & 0xFF) >> 4) << 12 | 0x0FFF);
+                texels[column] =
+                    static_cast<std::uint16_t>(((in[column] & 0xFF) >> 4) << 12 | 0x0FFF);
         }
         texture->UnlockRect(0);
     }
@@ -231,7 +238,8 @@ int font::drawText(float posX, float posY, float z, float sizeX, float sizeY, fl
             vertexBuffer->Unlock();
             d3d->DrawPrimitive(D3DPT_TRIANGLELIST, 0, written / 3);
             written = 0;
-            if (vertexBuffer->Lock(0, 0, reinterpret_cast<void**>(&vertices), D3DLOCK_DISCARD) != D3D_OK)
+            if (vertexBuffer->Lock(0, 0, reinterpret_cast<void**>(&vertices), D3DLOCK_DISCARD) !=
+                D3D_OK)
                 vertices = nullptr; // nothing more can be written; the rest is dropped
         }
     }

@@ -52,7 +52,8 @@ void writeCubePositions(int n, unsigned char* out, int stride)
     }
 }
 
-int findCoincidentPosition(int v, const unsigned char* reference, const unsigned char* working, int stride)
+int findCoincidentPosition(int v, const unsigned char* reference, const unsigned char* working,
+                           int stride)
 {
     const float* p = reinterpret_cast<const float*>(reference + std::size_t(v) * stride);
     for (int j = 0; j < v; ++j) {

@@ -10,9 +10,9 @@
 #include <cstdint>
 
 struct alcastoneSize {
-    int n = 0;         // quads along each edge of each face
-    int vertices = 0;  // (6n + 2)(n + 1)
-    int indices = 0;   // 36 n^2
+    int n = 0;        // quads along each edge of each face
+    int vertices = 0; // (6n + 2)(n + 1)
+    int indices = 0;  // 36 n^2
 };
 
 // The sizes for a polygon budget: n = floor(sqrt(P * 1/12)), so 12 n^2 triangles never exceed P.
@@ -25,7 +25,8 @@ void writeCubePositions(int n, unsigned char* out, int stride);
 // The lowest-numbered vertex j < v whose position (in `working`) lies within squared distance
 // 0.0001 of vertex v's position (in `reference`); v itself when there is none. Positions are
 // 3 floats at the start of each `stride`-byte vertex.
-int findCoincidentPosition(int v, const unsigned char* reference, const unsigned char* working, int stride);
+int findCoincidentPosition(int v, const unsigned char* reference, const unsigned char* working,
+                           int stride);
 
 // Writes the 36 n^2 indices of the two bands: per quad with corner vertex a and row width
 // W = 3n + 1, the triangles (a, a+1, a+W) and (a+1, a+W+1, a+W). The quads on band 2's border

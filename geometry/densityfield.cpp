@@ -11,7 +11,7 @@ void grid::clear()
 void splatGrid(grid& g, float radius, float strength, const vec3& centre)
 {
     const double r2 = double(radius) * double(radius);
-    const double reach2 = 10.0 * r2;  // beyond d^2 = 10 r^2 the falloff is below zero
+    const double reach2 = 10.0 * r2; // beyond d^2 = 10 r^2 the falloff is below zero
     const double k = 1.0 / r2;
     const double magnitude = std::fabs(double(strength));
     const double offset = magnitude / (reach2 * k + 1.0);

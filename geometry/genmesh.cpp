@@ -6,7 +6,8 @@
 #include <memory>
 #include <vector>
 
-mesh* meshgenerator::generateAlcastone(int polygons, float t, bool dynamic, int texcoordSets, bool colour)
+mesh* meshgenerator::generateAlcastone(int polygons, float t, bool dynamic, int texcoordSets,
+                                       bool colour)
 {
     debugLog("generating alcastone");
     std::unique_ptr<mesh> m(buildCubeMesh(dev, polygons, dynamic, texcoordSets, colour));
@@ -24,7 +25,8 @@ mesh* meshgenerator::generateAlcastone(int polygons, float t, bool dynamic, int 
     return m.release();
 }
 
-mesh* meshgenerator::buildCubeMesh(device* onDevice, int polygons, bool dynamic, int texcoordSets, bool colour)
+mesh* meshgenerator::buildCubeMesh(device* onDevice, int polygons, bool dynamic, int texcoordSets,
+                                   bool colour)
 {
     if (polygons < 12)
         QEV_THROW("keffo biatch, add more pollys, cheap bastard");
@@ -34,7 +36,8 @@ mesh* meshgenerator::buildCubeMesh(device* onDevice, int polygons, bool dynamic,
         QEV_THROW_LOGIC();
 
     debugLog("new mesh");
-    std::unique_ptr<mesh> m(new mesh(onDevice, size.vertices, size.indices, dynamic, texcoordSets, colour));
+    std::unique_ptr<mesh> m(
+        new mesh(onDevice, size.vertices, size.indices, dynamic, texcoordSets, colour));
     debugLog("mesh created");
 
     vertexbuffer& vb = *m->vertexBuffer;
@@ -58,6 +61,7 @@ mesh* meshgenerator::buildCubeMesh(device* onDevice, int polygons, bool dynamic,
 
 int meshgenerator::findCoincident(int vertex, vertexbuffer& vb)
 {
-    return findCoincidentPosition(vertex, reinterpret_cast<const unsigned char*>(vb.position(0, true)),
-                                  reinterpret_cast<const unsigned char*>(vb.position(0, false)), vb.stride);
+    return findCoincidentPosition(
+        vertex, reinterpret_cast<const unsigned char*>(vb.position(0, true)),
+        reinterpret_cast<const unsigned char*>(vb.position(0, false)), vb.stride);
 }

@@ -56,7 +56,8 @@ int extractIsoSurface(const grid& g, isoTriangle* store, int capacity, float sca
                 for (int e = 0; e < 12; ++e) {
                     if (!(mask & (1u << e)))
                         continue;
-                    const int a = marchingCubesEdgeCorners[e][0], b = marchingCubesEdgeCorners[e][1];
+                    const int a = marchingCubesEdgeCorners[e][0],
+                              b = marchingCubesEdgeCorners[e][1];
                     const std::uint8_t* oa = marchingCubesCornerOffsets[a];
                     const std::uint8_t* ob = marchingCubesCornerOffsets[b];
                     const float mu = (iso - value[a]) / (value[b] - value[a]);

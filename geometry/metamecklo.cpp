@@ -4,10 +4,10 @@
 
 #include <new>
 
-densityvolume::densityvolume(device* dev, int nx, int ny, int nz, float extentX, float extentY, float extentZ,
-                             bool dynamic)
-    : dev(dev), latestInA(false), dynamic(dynamic), maxVertices(dynamic ? 150000 : 500000), vertexCount(0), nx(nx),
-      ny(ny), nz(nz), extentX(extentX), extentY(extentY), extentZ(extentZ)
+densityvolume::densityvolume(device* dev, int nx, int ny, int nz, float extentX, float extentY,
+                             float extentZ, bool dynamic)
+    : dev(dev), latestInA(false), dynamic(dynamic), maxVertices(dynamic ? 150000 : 500000),
+      vertexCount(0), nx(nx), ny(ny), nz(nz), extentX(extentX), extentY(extentY), extentZ(extentZ)
 {
     worldMatrix.identity();
     try {

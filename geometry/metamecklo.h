@@ -24,7 +24,8 @@
 
 class densityvolume {
 public:
-    densityvolume(device* dev, int nx, int ny, int nz, float extentX, float extentY, float extentZ, bool dynamic);
+    densityvolume(device* dev, int nx, int ny, int nz, float extentX, float extentY, float extentZ,
+                  bool dynamic);
 
     // Both grids := 0; the newest values are in grid B.
     void reset();
@@ -44,7 +45,7 @@ public:
     grid gridA;
     grid gridB;
     std::vector<isoTriangle> triangles;
-    int maxVertices;   // 150000 dynamic, 500000 otherwise
+    int maxVertices; // 150000 dynamic, 500000 otherwise
     int vertexCount;
     int nx, ny, nz;
     float extentX, extentY, extentZ;

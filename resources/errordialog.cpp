@@ -5,10 +5,14 @@ namespace qev_resources {
 namespace {
 
 #define QEV_DIALOG(id, width, height, title, face, points)
-#define QEV_BUTTON(id, text, x, y, width, height) {id, dialogItemKind::defaultButton, text, 0, x, y, width, height},
-#define QEV_LABEL(text, x, y, width, height) {-1, dialogItemKind::label, text, 0, x, y, width, height},
-#define QEV_FIELD(id, x, y, width, height) {id, dialogItemKind::field, nullptr, 0, x, y, width, height},
-#define QEV_ICON(systemIcon, x, y, width, height) {-1, dialogItemKind::icon, nullptr, systemIcon, x, y, width, height},
+#define QEV_BUTTON(id, text, x, y, width, height)                                                  \
+    {id, dialogItemKind::defaultButton, text, 0, x, y, width, height},
+#define QEV_LABEL(text, x, y, width, height)                                                       \
+    {-1, dialogItemKind::label, text, 0, x, y, width, height},
+#define QEV_FIELD(id, x, y, width, height)                                                         \
+    {id, dialogItemKind::field, nullptr, 0, x, y, width, height},
+#define QEV_ICON(systemIcon, x, y, width, height)                                                  \
+    {-1, dialogItemKind::icon, nullptr, systemIcon, x, y, width, height},
 #define QEV_DIALOG_END
 constexpr dialogItem items[] = {
 #include "resources/errordialog.def"
@@ -20,8 +24,8 @@ constexpr dialogItem items[] = {
 #undef QEV_ICON
 
 // The dialog's own line of the definition, with the controls' lines expanding to nothing.
-#define QEV_DIALOG(id, width, height, title, face, points) \
-    constexpr int dialogId = id;                            \
+#define QEV_DIALOG(id, width, height, title, face, points)                                         \
+    constexpr int dialogId = id;                                                                   \
     constexpr dialogTemplate dialog{width, height, title, face, points, items};
 #define QEV_BUTTON(...)
 #define QEV_LABEL(...)

@@ -35,7 +35,10 @@ struct channel {
 };
 
 // A float constant given by its exact 32-bit pattern.
-constexpr float floatBits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+constexpr float floatBits(std::uint32_t bits)
+{
+    return std::bit_cast<float>(bits);
+}
 
 // 1/255 as the generator rounds it (slightly above 1/255; 255 * it rounds to exactly 1.0f).
 inline constexpr float inv255 = floatBits(0x3B808081u);
@@ -54,6 +57,9 @@ inline std::uint8_t clampByte(int v)
     return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-inline std::uint8_t lowByte(int v) { return static_cast<std::uint8_t>(v & 255); }
+inline std::uint8_t lowByte(int v)
+{
+    return static_cast<std::uint8_t>(v & 255);
+}
 
 } // namespace qev::texgen

@@ -12,7 +12,10 @@ namespace qev::texgen {
 
 namespace {
 
-std::unique_ptr<channel> newChannel() { return std::make_unique_for_overwrite<channel>(); }
+std::unique_ptr<channel> newChannel()
+{
+    return std::make_unique_for_overwrite<channel>();
+}
 
 } // namespace
 
@@ -72,7 +75,7 @@ std::size_t evaluator::evalNode(std::size_t pos, channel& dst)
 int buildTexture(const unsigned char* program, std::uint32_t* pixels, int pitch)
 {
     using namespace qev::texgen;
-    static constexpr int byteOfTree[4] = {2, 1, 0, 3};  // little-endian A8R8G8B8: B, G, R, A
+    static constexpr int byteOfTree[4] = {2, 1, 0, 3}; // little-endian A8R8G8B8: B, G, R, A
     auto work = std::make_unique_for_overwrite<channel>();
     evaluator eval(program);
     std::size_t pos = 0;

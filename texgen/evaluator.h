@@ -32,7 +32,7 @@ public:
 private:
     // Stored results for one build: a storing node's slot is its place in the registry.
     struct nodeCache {
-        std::vector<std::size_t> registry;  // program offsets of the storing nodes met so far
+        std::vector<std::size_t> registry; // program offsets of the storing nodes met so far
         std::unique_ptr<channel> slots[cacheSlots];
     };
 

@@ -11,14 +11,23 @@ namespace {
 constexpr float k1 = floatBits(0x3C490E56u);
 constexpr float k2 = floatBits(0x3CC90E56u);
 
-void fillWith(channel& dst, int value) { std::memset(dst.v, value, sizeof dst.v); }
+void fillWith(channel& dst, int value)
+{
+    std::memset(dst.v, value, sizeof dst.v);
+}
 } // namespace
 
 // value everywhere; opFillZero's row reads no byte, so it arrives here as 0.
-void opFill(channel& dst, const int* p, channel* const*) { fillWith(dst, p[0]); }
+void opFill(channel& dst, const int* p, channel* const*)
+{
+    fillWith(dst, p[0]);
+}
 
 // 128 everywhere; the parameter byte is read and ignored.
-void opFillMid(channel& dst, const int*, channel* const*) { fillWith(dst, 128); }
+void opFillMid(channel& dst, const int*, channel* const*)
+{
+    fillWith(dst, 128);
+}
 
 // value = trunc(63.5 sin(rowPhase + Py)) + trunc(63.5 sin(colPhase + Px)) + 127, in 1..253.
 // The phases grow by repeated addition of sy per row and sx per column (not as products).
@@ -70,8 +79,7 @@ void opXorPattern(channel& dst, const int* p, channel* const*)
     const int shiftX = p[1] >> 4, shiftY = p[1] & 15;
     for (int y = 0; y < channelSize; ++y)
         for (int x = 0; x < channelSize; ++x)
-            dst.v[y * channelSize + x] =
-                lowByte(((x & maskX) << shiftX) ^ ((y & maskY) << shiftY));
+            dst.v[y * channelSize + x] = lowByte(((x & maskX) << shiftX) ^ ((y & maskY) << shiftY));
 }
 
 // Mode 0 checkerboard: cells of 2^(8-gx) x 2^(8-gy), shift counts mod 32; colour 2 where the
@@ -91,9 +99,8 @@ void opPattern(channel& dst, const int* p, channel* const*)
         const int shiftX = (8 - gx) & 31, shiftY = (8 - gy) & 31;
         for (int y = 0; y < channelSize; ++y)
             for (int x = 0; x < channelSize; ++x)
-                dst.v[y * channelSize + x] =
-                    static_cast<std::uint8_t>((((x >> shiftX) ^ (y >> shiftY)) & 1) ? colour1
-                                                                                    : colour2);
+                dst.v[y * channelSize + x] = static_cast<std::uint8_t>(
+                    (((x >> shiftX) ^ (y >> shiftY)) & 1) ? colour1 : colour2);
         return;
     }
     if (mode != 1 && mode != 2)
@@ -110,8 +117,8 @@ void opPattern(channel& dst, const int* p, channel* const*)
         for (int i = 0; i < nx; ++i)
             for (int r = 0; r < h; ++r)
                 for (int c = 0; c < w; ++c) {
-                    const bool inside = mode == 1 ? (c != 0 && r != 0)
-                                                  : (c > 0 && c < t && r > 0 && r < t);
+                    const bool inside =
+                        mode == 1 ? (c != 0 && r != 0) : (c > 0 && c < t && r > 0 && r < t);
                     dst.at(i * w + c + offset, j * h + r) =
                         static_cast<std::uint8_t>(inside ? colour2 : colour1);
                 }

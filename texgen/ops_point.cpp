@@ -16,9 +16,12 @@ int remapRange(float v, float lo, float hi, float outLo, float outHi)
 }
 
 // The amount at position i: the map's value when a map is present, else the parameter.
-int amountAt(int parameter, const channel* map, int i) { return map ? map->v[i] : parameter; }
+int amountAt(int parameter, const channel* map, int i)
+{
+    return map ? map->v[i] : parameter;
+}
 
-constexpr float pi3_1415 = floatBits(0x40490E56u);  // 3.1415, as stored
+constexpr float pi3_1415 = floatBits(0x40490E56u); // 3.1415, as stored
 
 } // namespace
 
@@ -82,7 +85,7 @@ void opCombine(channel& dst, const int* p, channel* const* in)
         }
         case combineMax: r = std::max(va, vb); break;
         case combineMin: r = std::min(va, vb); break;
-        default: r = va == k ? va : vb; break;  // combineKey
+        default: r = va == k ? va : vb; break; // combineKey
         }
         dst.v[i] = clampByte(r);
     }
@@ -128,8 +131,8 @@ void opLightness(channel& dst, const int* p, channel* const* in)
         const float fv = static_cast<float>(v);
         int r = v;
         if (a > 128)
-            r = truncToInt((static_cast<float>(a - 128) * 0.0078125f) *
-                               static_cast<float>(255 - v) + fv);
+            r = truncToInt(
+                (static_cast<float>(a - 128) * 0.0078125f) * static_cast<float>(255 - v) + fv);
         else if (a < 128)
             r = truncToInt(fv - fv * (1.0f - static_cast<float>(a) * 0.0078125f));
         dst.v[i] = clampByte(r);
@@ -158,7 +161,8 @@ void opContrast(channel& dst, const int* p, channel* const* in)
     }
 }
 
-// k = (high - low) / 255; result trunc(v * k + low), stored directly (it lies between low and high).
+// k = (high - low) / 255; result trunc(v * k + low), stored directly (it lies between low and
+// high).
 void opRemap(channel& dst, const int* p, channel* const* in)
 {
     const channel& src = *in[0];

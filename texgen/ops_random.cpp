@@ -50,7 +50,7 @@ constexpr float noiseScale = floatBits(0x38800100u);
 
 struct noiseGrid {
     int w, h;
-    std::vector<float> values;  // row-major, w * h
+    std::vector<float> values; // row-major, w * h
 };
 
 void fillNoiseGrid(noiseGrid& grid, float amplitude)
@@ -117,7 +117,10 @@ void noiseToChannel(const float* acc, channel& dst)
     }
 }
 
-std::unique_ptr<float[]> zeroAccumulator() { return std::make_unique<float[]>(channelBytes); }
+std::unique_ptr<float[]> zeroAccumulator()
+{
+    return std::make_unique<float[]>(channelBytes);
+}
 
 } // namespace
 

@@ -55,22 +55,22 @@ struct kernel {
 };
 
 constexpr kernel blurKernel{5,
-                            {1, 1, 2, 1, 1,  //
-                             1, 2, 2, 2, 1,  //
-                             2, 2, 3, 2, 2,  //
-                             1, 2, 2, 2, 1,  //
+                            {1, 1, 2, 1, 1, //
+                             1, 2, 2, 2, 1, //
+                             2, 2, 3, 2, 2, //
+                             1, 2, 2, 2, 1, //
                              1, 1, 2, 1, 1},
                             39};
 constexpr kernel sharpenKernel{3, {0, -2, 0, -2, 11, -2, 0, -2, 0}, 3};
 
 // The edge kernels; the top row weighs the values one row above the centre.
 constexpr kernel edgeKernels[6] = {
-    {3, {-1, 0, -1, 0, 4, 0, -1, 0, -1}, 0},    // 0: Laplacian, diagonals
-    {3, {0, -1, 0, -1, 4, -1, 0, -1, 0}, 0},    // 1: Laplacian, axes
-    {3, {-1, -1, -1, -1, 8, -1, -1, -1, -1}, 0},  // 2: Laplacian, all eight
-    {3, {1, -2, 1, -2, 4, -2, -2, 1, -2}, -3},  // 3: the last row is -2 1 -2, not 1 -2 1
-    {3, {0, 0, 0, -1, 2, -1, 0, 0, 0}, 0},      // 4: horizontal second difference
-    {3, {0, -1, 0, 0, 0, 0, 0, 1, 0}, 0},       // 5: relief, below minus above
+    {3, {-1, 0, -1, 0, 4, 0, -1, 0, -1}, 0},     // 0: Laplacian, diagonals
+    {3, {0, -1, 0, -1, 4, -1, 0, -1, 0}, 0},     // 1: Laplacian, axes
+    {3, {-1, -1, -1, -1, 8, -1, -1, -1, -1}, 0}, // 2: Laplacian, all eight
+    {3, {1, -2, 1, -2, 4, -2, -2, 1, -2}, -3},   // 3: the last row is -2 1 -2, not 1 -2 1
+    {3, {0, 0, 0, -1, 2, -1, 0, 0, 0}, 0},       // 4: horizontal second difference
+    {3, {0, -1, 0, 0, 0, 0, 0, 1, 0}, 0},        // 5: relief, below minus above
 };
 
 // Exact weighted sum around every position, for the whole channel; store(y, acc) receives each
@@ -223,7 +223,9 @@ void opSwirl(channel& dst, const int* p, channel* const* in)
     const float rad = static_cast<float>(p[2] >> 1);
     const float rate = ((static_cast<float>(p[3]) - 127.0f) / rad) * floatBits(0x3DA0D845u);
     const float fcx = static_cast<float>(cx), fcy = static_cast<float>(cy);
-    const auto wrapped = [](int d) { return static_cast<float>(d > 128 ? d - 256 : d < -128 ? d + 256 : d); };
+    const auto wrapped = [](int d) {
+        return static_cast<float>(d > 128 ? d - 256 : d < -128 ? d + 256 : d);
+    };
     for (int y = 0; y < channelSize; ++y)
         for (int x = 0; x < channelSize; ++x) {
             const float dx = wrapped(x - cx), dy = wrapped(y - cy);

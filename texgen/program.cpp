@@ -72,7 +72,7 @@ bool readNodeHeader(const unsigned char* program, std::size_t length, std::size_
             return false;
         node.params[0] = program[pos];
         if (combineReadsByte(node.params[0]))
-            params = 2;  // the weight or key byte
+            params = 2; // the weight or key byte
     }
     for (int i = 0; i < params; ++i) {
         if (pos >= length)
@@ -85,8 +85,7 @@ bool readNodeHeader(const unsigned char* program, std::size_t length, std::size_
     for (int i = 0; i < row.inputs; ++i)
         node.present[i] = true;
     switch (row.optional) {
-    case optionalRule::none:
-        break;
+    case optionalRule::none: break;
     case optionalRule::mapIfFirstZero:
         node.positions = 2;
         node.present[1] = node.params[0] == 0;
@@ -115,18 +114,15 @@ namespace {
 // Walks the program as the evaluator would, keeping only which slots exist and have finished.
 class checker {
 public:
-    checker(const unsigned char* program, std::size_t length) : program(program), length(length)
-    {
-    }
+    checker(const unsigned char* program, std::size_t length) : program(program), length(length) {}
 
     std::string run()
     {
         std::size_t pos = 0;
         for (int tree = 0; tree < 4; ++tree) {
-            const bool complete = pos < length
-                                      ? checkNode(pos, 1, pos, pos)
-                                      : fail(pos, "program ends before tree " +
-                                                      std::to_string(tree + 1));
+            const bool complete =
+                pos < length ? checkNode(pos, 1, pos, pos)
+                             : fail(pos, "program ends before tree " + std::to_string(tree + 1));
             if (!complete)
                 return error;
         }
@@ -159,8 +155,7 @@ private:
             return true;
         }
         if (!node.row->function)
-            return fail(pos, "operator index " + std::to_string(node.index) +
-                                 " names no operator");
+            return fail(pos, "operator index " + std::to_string(node.index) + " names no operator");
         int slot = -1;
         if (node.store) {
             bool known = false;
@@ -168,8 +163,7 @@ private:
                 known = known || p == pos;
             if (!known) {
                 if (registry.size() == cacheSlots)
-                    return fail(pos, "more than " + std::to_string(cacheSlots) +
-                                         " storing nodes");
+                    return fail(pos, "more than " + std::to_string(cacheSlots) + " storing nodes");
                 slot = static_cast<int>(registry.size());
                 registry.push_back(pos);
             }

@@ -12,15 +12,15 @@ namespace qev::texgen {
 inline constexpr int cacheSlots = 128;
 
 struct nodeHeader {
-    bool reference = false;  // a reference node: a copy of slot `slot`
+    bool reference = false; // a reference node: a copy of slot `slot`
     int slot = 0;
-    bool store = false;  // operator node with the store flag
-    int index = 0;       // operator index 0..63
+    bool store = false; // operator node with the store flag
+    int index = 0;      // operator index 0..63
     const operatorRow* row = nullptr;
-    int params[maxParams] = {};  // unread parameters stay 0 (opFillZero, opCombine's k)
-    bool present[maxInputs] = {};  // which input positions have a subtree, in program order
-    int positions = 0;             // input positions the operator receives
-    std::size_t inputsAt = 0;      // offset of the first input subtree (or of the next node)
+    int params[maxParams] = {};   // unread parameters stay 0 (opFillZero, opCombine's k)
+    bool present[maxInputs] = {}; // which input positions have a subtree, in program order
+    int positions = 0;            // input positions the operator receives
+    std::size_t inputsAt = 0;     // offset of the first input subtree (or of the next node)
 };
 
 // Reads the node starting at offset pos of a program of `length` bytes. Returns false when the

@@ -57,8 +57,8 @@ benchDevice& bench()
         auto* v = static_cast<meshVertex*>(data);
         for (int y = 0; y <= n; ++y)
             for (int x = 0; x <= n; ++x)
-                *v++ = {float(x) / n - 0.5f, float(y) / n - 0.5f, 2.0f, 0, 0, -1, 0xFFFFFFFF,
-                        float(x) / n, float(y) / n};
+                *v++ = {float(x) / n - 0.5f, float(y) / n - 0.5f, 2.0f,        0, 0, -1,
+                        0xFFFFFFFF,          float(x) / n,        float(y) / n};
         d.mesh->Unlock();
         d.indices->Lock(0, 0, &data, 0);
         auto* i = static_cast<std::uint16_t*>(data);

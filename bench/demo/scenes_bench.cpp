@@ -53,9 +53,18 @@ void scene(benchmark::State& state, double from)
     state.counters["cpu_ms"] = 1000.0 * (processCpuSeconds() - cpuStart) / double(k);
 }
 
-void tunnel(benchmark::State& state) { scene(state, 0.0); }
-void cloud(benchmark::State& state) { scene(state, 20.0); }
-void cloudWithPictures(benchmark::State& state) { scene(state, 100.0); }
+void tunnel(benchmark::State& state)
+{
+    scene(state, 0.0);
+}
+void cloud(benchmark::State& state)
+{
+    scene(state, 20.0);
+}
+void cloudWithPictures(benchmark::State& state)
+{
+    scene(state, 100.0);
+}
 
 // 600 frames: the 10 seconds of each range at 60 steps per second.
 BENCHMARK(tunnel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(600);

@@ -24,7 +24,9 @@ using qevtest::quietly;
 std::unique_ptr<densityvolume> cloudVolume()
 {
     std::unique_ptr<densityvolume> v;
-    quietly([&] { v = std::make_unique<densityvolume>(benchDevice(), 25, 25, 25, 5.0f, 5.0f, 5.0f, true); });
+    quietly([&] {
+        v = std::make_unique<densityvolume>(benchDevice(), 25, 25, 25, 5.0f, 5.0f, 5.0f, true);
+    });
     return v;
 }
 

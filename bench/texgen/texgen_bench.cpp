@@ -21,8 +21,14 @@ void buildProgram(benchmark::State& state, const unsigned char* program)
     }
 }
 
-void marble(benchmark::State& state) { buildProgram(state, marbleProgram); }
-void rings(benchmark::State& state) { buildProgram(state, ringsProgram); }
+void marble(benchmark::State& state)
+{
+    buildProgram(state, marbleProgram);
+}
+void rings(benchmark::State& state)
+{
+    buildProgram(state, ringsProgram);
+}
 
 void bothStoredPrograms(benchmark::State& state)
 {

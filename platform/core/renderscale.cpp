@@ -20,7 +20,10 @@ bool setRenderScale(int k)
     return true;
 }
 
-int renderScale() { return scale; }
+int renderScale()
+{
+    return scale;
+}
 
 void publishFineRaster(const fineRaster& raster)
 {

@@ -26,7 +26,7 @@ struct fineRaster {
     int width = 0, height = 0;             // the bitmap's size
     const std::uint32_t* coarse = nullptr; // its width × height pixels, 0x00RRGGBB
     int k = 1;
-    const std::uint32_t* fine = nullptr;   // k·width × k·height pixels of the same text
+    const std::uint32_t* fine = nullptr; // k·width × k·height pixels of the same text
 };
 
 void publishFineRaster(const fineRaster& raster);

@@ -25,12 +25,15 @@ device* impl(IDirect3DDevice9* d)
 }
 
 // The device behind an interface, for calls that only read or store API state.
-device* self(IDirect3DDevice9* d) { return static_cast<device*>(d); }
+device* self(IDirect3DDevice9* d)
+{
+    return static_cast<device*>(d);
+}
 
-#define QEV_FAULT(name)                                    \
-    do {                                                   \
-        if (HRESULT fault_ = faultState().take(name))      \
-            return fault_;                                 \
+#define QEV_FAULT(name)                                                                            \
+    do {                                                                                           \
+        if (HRESULT fault_ = faultState().take(name))                                              \
+            return fault_;                                                                         \
     } while (0)
 
 // Mip levels of a full chain down to 1 × 1 (× 1).
@@ -40,7 +43,10 @@ UINT fullChain(UINT w, UINT h, UINT d = 1)
     return UINT(std::bit_width(largest));
 }
 
-bool stageInRange(DWORD stage) { return stage < DWORD(qev_d3d9::caps::MaxTextureStages); }
+bool stageInRange(DWORD stage)
+{
+    return stage < DWORD(qev_d3d9::caps::MaxTextureStages);
+}
 bool renderStateInRange(D3DRENDERSTATETYPE s)
 {
     return s < DWORD(qev_d3d9::caps::RenderStateCount);
@@ -53,7 +59,10 @@ bool samplerStateInRange(D3DSAMPLERSTATETYPE t)
 {
     return t < DWORD(qev_d3d9::caps::SamplerStateCount);
 }
-bool primitiveInRange(D3DPRIMITIVETYPE t) { return t >= D3DPT_POINTLIST && t <= D3DPT_TRIANGLEFAN; }
+bool primitiveInRange(D3DPRIMITIVETYPE t)
+{
+    return t >= D3DPT_POINTLIST && t <= D3DPT_TRIANGLEFAN;
+}
 
 template <class T>
 T* childOf(IDirect3DResource9* r)
@@ -342,8 +351,14 @@ HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3D
         return D3DERR_INVALIDCALL;
     if (!qev_d3d9::formatUsable(format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE))
         return D3DERR_INVALIDCALL;
-    D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT,
-                         D3DMULTISAMPLE_NONE, 0, width, height};
+    D3DSURFACE_DESC desc{format,
+                         D3DRTYPE_SURFACE,
+                         D3DUSAGE_DEPTHSTENCIL,
+                         D3DPOOL_DEFAULT,
+                         D3DMULTISAMPLE_NONE,
+                         0,
+                         width,
+                         height};
     auto* s = new qev_d3d9::surface(d, qev_d3d9::surface::kind::depthStencil, desc);
     if (HRESULT hr = s->allocate(); FAILED(hr)) {
         s->Release();

@@ -33,7 +33,10 @@ enum dirtyGroup : unsigned {
 };
 static_assert(caps::MaxTextureStages <= 8, "one dirty bit per sampler in dirtySamplers");
 
-constexpr unsigned dirtySampler(int sampler) { return 1u << (16 + sampler); }
+constexpr unsigned dirtySampler(int sampler)
+{
+    return 1u << (16 + sampler);
+}
 
 // What a stage has bound, as the fixed-function key needs it.
 enum textureType : std::uint8_t { textureNone = 0, texture2D = 1, texture3D = 2 };
@@ -82,7 +85,7 @@ struct apiState {
     unsigned setRenderTarget(surface* target); // also resets the viewport to the whole target
     unsigned setDepthStencil(surface* depth);
     unsigned setViewport(const D3DVIEWPORT9& v);
-    unsigned setFvf(DWORD format);            // a format replaces the declaration
+    unsigned setFvf(DWORD format);                 // a format replaces the declaration
     unsigned setDeclaration(vertexDeclaration* d); // a declaration replaces the format
     unsigned setStreamSource(vertexBuffer* buffer, UINT offset, UINT stride);
     unsigned setIndices(indexBuffer* buffer);

@@ -104,10 +104,22 @@ constexpr DWORD D3DFVF_TEXTUREFORMAT1 = 3;
 constexpr DWORD D3DFVF_TEXTUREFORMAT2 = 0;
 constexpr DWORD D3DFVF_TEXTUREFORMAT3 = 1;
 constexpr DWORD D3DFVF_TEXTUREFORMAT4 = 2;
-constexpr DWORD D3DFVF_TEXCOORDSIZE1(int set) { return D3DFVF_TEXTUREFORMAT1 << (set * 2 + 16); }
-constexpr DWORD D3DFVF_TEXCOORDSIZE2(int set) { return D3DFVF_TEXTUREFORMAT2 << (set * 2 + 16); }
-constexpr DWORD D3DFVF_TEXCOORDSIZE3(int set) { return D3DFVF_TEXTUREFORMAT3 << (set * 2 + 16); }
-constexpr DWORD D3DFVF_TEXCOORDSIZE4(int set) { return D3DFVF_TEXTUREFORMAT4 << (set * 2 + 16); }
+constexpr DWORD D3DFVF_TEXCOORDSIZE1(int set)
+{
+    return D3DFVF_TEXTUREFORMAT1 << (set * 2 + 16);
+}
+constexpr DWORD D3DFVF_TEXCOORDSIZE2(int set)
+{
+    return D3DFVF_TEXTUREFORMAT2 << (set * 2 + 16);
+}
+constexpr DWORD D3DFVF_TEXCOORDSIZE3(int set)
+{
+    return D3DFVF_TEXTUREFORMAT3 << (set * 2 + 16);
+}
+constexpr DWORD D3DFVF_TEXCOORDSIZE4(int set)
+{
+    return D3DFVF_TEXTUREFORMAT4 << (set * 2 + 16);
+}
 
 // Texture-stage argument selectors and modifiers.
 constexpr DWORD D3DTA_SELECTMASK = 0x0000000F;
@@ -129,7 +141,10 @@ constexpr D3DCOLOR D3DCOLOR_ARGB(DWORD a, DWORD r, DWORD g, DWORD b)
 {
     return ((a & 0xFF) << 24) | ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
 }
-constexpr D3DCOLOR D3DCOLOR_XRGB(DWORD r, DWORD g, DWORD b) { return D3DCOLOR_ARGB(0xFF, r, g, b); }
+constexpr D3DCOLOR D3DCOLOR_XRGB(DWORD r, DWORD g, DWORD b)
+{
+    return D3DCOLOR_ARGB(0xFF, r, g, b);
+}
 
 // [SECTION] Enumerations
 
@@ -483,9 +498,7 @@ enum D3DDECLTYPE : BYTE {
     D3DDECLTYPE_UNUSED = 17
 };
 
-enum D3DDECLMETHOD : BYTE {
-    D3DDECLMETHOD_DEFAULT = 0
-};
+enum D3DDECLMETHOD : BYTE { D3DDECLMETHOD_DEFAULT = 0 };
 
 enum D3DDECLUSAGE : BYTE {
     D3DDECLUSAGE_POSITION = 0,
@@ -621,7 +634,10 @@ struct D3DVERTEXELEMENT9 {
     BYTE UsageIndex;
 };
 // The terminator of a vertex declaration's element list.
-#define D3DDECL_END() {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}
+#define D3DDECL_END()                                                                              \
+    {                                                                                              \
+        0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0                                                       \
+    }
 
 struct D3DDISPLAYMODE {
     UINT Width;
@@ -917,8 +933,8 @@ public:
     HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                               DWORD usage, D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat);
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS9* caps);
-    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow,
-                         DWORD behaviorFlags, D3DPRESENT_PARAMETERS* presentationParameters,
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
+                         D3DPRESENT_PARAMETERS* presentationParameters,
                          IDirect3DDevice9** returnedDeviceInterface);
 
 protected:

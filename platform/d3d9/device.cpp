@@ -51,9 +51,15 @@ D3DMATRIX normalMatrixOf(const D3DMATRIX& m)
     const float s = 1.0f / det;
     // inverse = adjugate / det, and the adjugate is the transposed cofactor matrix; its
     // transpose is the cofactor matrix itself.
-    r._11 = A * s; r._12 = B * s; r._13 = C * s;
-    r._21 = D * s; r._22 = E * s; r._23 = F * s;
-    r._31 = G * s; r._32 = H * s; r._33 = I * s;
+    r._11 = A * s;
+    r._12 = B * s;
+    r._13 = C * s;
+    r._21 = D * s;
+    r._22 = E * s;
+    r._23 = F * s;
+    r._31 = G * s;
+    r._32 = H * s;
+    r._33 = I * s;
     return r;
 }
 
@@ -89,7 +95,10 @@ GLenum drawn(GLenum (*translate)(DWORD), const DWORD* samplerStates, D3DSAMPLERS
 
 } // namespace
 
-device* device::live() { return liveDevice; }
+device* device::live()
+{
+    return liveDevice;
+}
 
 void device::activate()
 {
@@ -153,15 +162,15 @@ HRESULT device::create(HWND hwnd, D3DPRESENT_PARAMETERS& pp, device** out)
     d->presentParameters = pp;
     d->initGl();
 
-    D3DSURFACE_DESC bb{pp.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET,
-                       D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0, pp.BackBufferWidth,
-                       pp.BackBufferHeight};
+    D3DSURFACE_DESC bb{pp.BackBufferFormat, D3DRTYPE_SURFACE,    D3DUSAGE_RENDERTARGET,
+                       D3DPOOL_DEFAULT,     D3DMULTISAMPLE_NONE, 0,
+                       pp.BackBufferWidth,  pp.BackBufferHeight};
     d->backBuffer.adopt(new surface(d, surface::kind::backBuffer, bb));
     HRESULT hr = d->backBuffer->allocate();
     if (SUCCEEDED(hr) && pp.EnableAutoDepthStencil) {
-        D3DSURFACE_DESC ds{pp.AutoDepthStencilFormat, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL,
-                           D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0, pp.BackBufferWidth,
-                           pp.BackBufferHeight};
+        D3DSURFACE_DESC ds{pp.AutoDepthStencilFormat, D3DRTYPE_SURFACE,    D3DUSAGE_DEPTHSTENCIL,
+                           D3DPOOL_DEFAULT,           D3DMULTISAMPLE_NONE, 0,
+                           pp.BackBufferWidth,        pp.BackBufferHeight};
         d->autoDepth.adopt(new surface(d, surface::kind::depthStencil, ds));
         hr = d->autoDepth->allocate();
     }
@@ -270,7 +279,8 @@ void device::flushViewport()
 {
     // Rows are stored top first, so the API's viewport rectangle is GL's, scaled.
     const D3DVIEWPORT9& v = state.viewport;
-    gl.viewport(pixels.gl(LONG(v.X)), pixels.gl(LONG(v.Y)), pixels.gl(v.Width), pixels.gl(v.Height));
+    gl.viewport(pixels.gl(LONG(v.X)), pixels.gl(LONG(v.Y)), pixels.gl(v.Width),
+                pixels.gl(v.Height));
     gl.depthRange(v.MinZ, v.MaxZ);
 }
 
@@ -312,8 +322,8 @@ HRESULT device::clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         y1 = std::min(y1, vy1);
         if (x1 <= x0 || y1 <= y0)
             return;
-        const bool whole = x0 == 0 && y0 == 0 && x1 == LONG(target->desc.Width) &&
-                           y1 == LONG(target->desc.Height);
+        const bool whole =
+            x0 == 0 && y0 == 0 && x1 == LONG(target->desc.Width) && y1 == LONG(target->desc.Height);
         gl.scissor(!whole, pixels.gl(x0), pixels.gl(y0), pixels.gl(x1 - x0), pixels.gl(y1 - y0));
         QEV_GL(glClear(mask));
     };
@@ -377,8 +387,8 @@ void device::fillUniforms()
     valueToFloats(st.material.Emissive, u.materialEmissive);
     colourToFloats(rs[D3DRS_AMBIENT], u.globalAmbient);
     colourToFloats(rs[D3DRS_TEXTUREFACTOR], u.textureFactor);
-    const float maxSize = std::min(std::bit_cast<float>(rs[D3DRS_POINTSIZE_MAX]),
-                                   pixels.apiPointSize(maxPointSize));
+    const float maxSize =
+        std::min(std::bit_cast<float>(rs[D3DRS_POINTSIZE_MAX]), pixels.apiPointSize(maxPointSize));
     u.pointParams[0] = std::bit_cast<float>(rs[D3DRS_POINTSIZE]);
     u.pointParams[1] = std::bit_cast<float>(rs[D3DRS_POINTSIZE_MIN]);
     u.pointParams[2] = std::max(maxSize, u.pointParams[1]);
@@ -527,7 +537,13 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
     auto feed = [&](int location, const vertexElement& e) {
         glState::attribute a;
         if (e.present)
-            a = {true, buffer, e.size, e.type, e.normalized, stride, base + std::uintptr_t(e.offset)};
+            a = {true,
+                 buffer,
+                 e.size,
+                 e.type,
+                 e.normalized,
+                 stride,
+                 base + std::uintptr_t(e.offset)};
         gl.vertexAttribute(location, a);
     };
     feed(attrPosition, layout.position);

@@ -33,7 +33,10 @@ namespace d3d9faults {
 
 using qev_d3d9::faultState;
 
-void failNext(const char* function, HRESULT result) { failCall(function, 0, result); }
+void failNext(const char* function, HRESULT result)
+{
+    failCall(function, 0, result);
+}
 
 void failCall(const char* function, int skip, HRESULT result)
 {
@@ -48,7 +51,8 @@ void setDevCaps(DWORD devCaps)
 
 void setMaxSimultaneousTextures(DWORD count)
 {
-    faultState().maxSimultaneousTextures = std::clamp<DWORD>(count, 1, qev_d3d9::caps::MaxTextureStages);
+    faultState().maxSimultaneousTextures =
+        std::clamp<DWORD>(count, 1, qev_d3d9::caps::MaxTextureStages);
 }
 
 void setFormatSupported(D3DFORMAT format, bool supported)
@@ -59,6 +63,9 @@ void setFormatSupported(D3DFORMAT format, bool supported)
         faultState().withdrawnFormats.insert(format);
 }
 
-void reset() { faultState() = qev_d3d9::faultRegistry(); }
+void reset()
+{
+    faultState() = qev_d3d9::faultRegistry();
+}
 
 } // namespace d3d9faults

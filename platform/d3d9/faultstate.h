@@ -13,10 +13,7 @@ class faultRegistry {
 public:
     // The result to fail this call of `function` with, or S_OK to go on. Cheap when nothing is
     // armed, so every API entry can ask.
-    HRESULT take(const char* function)
-    {
-        return armed.empty() ? S_OK : takeSlow(function);
-    }
+    HRESULT take(const char* function) { return armed.empty() ? S_OK : takeSlow(function); }
     bool withdrawn(D3DFORMAT format) const { return withdrawnFormats.count(format) != 0; }
 
     struct pending {

@@ -25,9 +25,18 @@ constexpr DWORD coordinateGenerationMask = 0xFFFF0000;
 constexpr DWORD transformCountMask = 0xFF;
 
 // Operations that read their first, second argument.
-bool readsArg1(DWORD op) { return op != D3DTOP_SELECTARG2 && op != D3DTOP_DISABLE; }
-bool readsArg2(DWORD op) { return op != D3DTOP_SELECTARG1 && op != D3DTOP_DISABLE; }
-bool isTexture(DWORD arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_TEXTURE; }
+bool readsArg1(DWORD op)
+{
+    return op != D3DTOP_SELECTARG2 && op != D3DTOP_DISABLE;
+}
+bool readsArg2(DWORD op)
+{
+    return op != D3DTOP_SELECTARG1 && op != D3DTOP_DISABLE;
+}
+bool isTexture(DWORD arg)
+{
+    return (arg & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
+}
 // Whether an operation reads the stage's texture: through an argument, or on its own
 // (BLENDTEXTUREALPHA weighs by the texture's alpha).
 bool opReadsTexture(DWORD op, DWORD a1, DWORD a2)

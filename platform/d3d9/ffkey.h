@@ -18,8 +18,8 @@
 namespace qev_d3d9 {
 
 enum ffCoordSource : std::uint8_t {
-    coordSet0 = 0,                                       // to 7: the vertex's set
-    coordCameraNormal = caps::TextureCoordinateSets,     // D3DTSS_TCI_CAMERASPACENORMAL
+    coordSet0 = 0,                                         // to 7: the vertex's set
+    coordCameraNormal = caps::TextureCoordinateSets,       // D3DTSS_TCI_CAMERASPACENORMAL
     coordCameraPosition = caps::TextureCoordinateSets + 1, // D3DTSS_TCI_CAMERASPACEPOSITION
 };
 

@@ -13,7 +13,10 @@ namespace qev_d3d9 {
 
 namespace {
 
-std::string num(int i) { return std::to_string(i); }
+std::string num(int i)
+{
+    return std::to_string(i);
+}
 
 std::string declaration(const char* type, const char* name)
 {
@@ -101,11 +104,12 @@ std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
         // Screen pixels with centres on integer coordinates: GL's centres sit half a pixel
         // further (see pixelscale.h). Rows are stored top first, so screen y is GL window y as it
         // is. 1 / rhw is w, for perspective-correct interpolation.
-        s += "    float w = inPosition.w != 0.0 ? 1.0 / inPosition.w : 1.0;\n"
-             "    vec2 ndc = (inPosition.xy + pixelShift - viewport.xy) / viewport.zw * 2.0 - 1.0;\n"
-             "    gl_Position = vec4(ndc * w, (inPosition.z * 2.0 - 1.0) * w, w);\n"
-             "    vec4 posView = vec4(inPosition.xyz, 1.0);\n"
-             "    vec3 normalView = vec3(0.0);\n";
+        s +=
+            "    float w = inPosition.w != 0.0 ? 1.0 / inPosition.w : 1.0;\n"
+            "    vec2 ndc = (inPosition.xy + pixelShift - viewport.xy) / viewport.zw * 2.0 - 1.0;\n"
+            "    gl_Position = vec4(ndc * w, (inPosition.z * 2.0 - 1.0) * w, w);\n"
+            "    vec4 posView = vec4(inPosition.xyz, 1.0);\n"
+            "    vec3 normalView = vec3(0.0);\n";
     } else {
         // Clip space as the API has it (depth 0..w, y up, centres on integer pixels) turned into
         // GL's in this one place: y is mirrored because rows are stored top first, depth goes
@@ -127,10 +131,13 @@ std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
         s += "    vec4 mEmissive = " + materialColour(k.emissiveSource, "materialEmissive") + ";\n";
         s += "    vec4 mSpecular = " + materialColour(k.specularSource, "materialSpecular") + ";\n";
         s += "    vec3 ambientSum = vec3(0.0), diffuseSum = vec3(0.0), specularSum = vec3(0.0);\n";
-        s += "    for (int i = 0; i < " + num(k.lightCount) + "; ++i) {\n"
+        s += "    for (int i = 0; i < " + num(k.lightCount) +
+             "; ++i) {\n"
              "        vec3 L;\n"
              "        float attenuation = 1.0;\n"
-             "        if (int(lights[i].type) == " + num(D3DLIGHT_DIRECTIONAL) + ") {\n"
+             "        if (int(lights[i].type) == " +
+             num(D3DLIGHT_DIRECTIONAL) +
+             ") {\n"
              "            L = -lights[i].direction;\n"
              "        } else {\n"
              "            vec3 toLight = lights[i].position - posView.xyz;\n"
@@ -140,7 +147,9 @@ std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
              "            attenuation = 1.0 / (lights[i].attenuation.x +\n"
              "                                 lights[i].attenuation.y * d +\n"
              "                                 lights[i].attenuation.z * d * d);\n"
-             "            if (int(lights[i].type) == " + num(D3DLIGHT_SPOT) + ") {\n"
+             "            if (int(lights[i].type) == " +
+             num(D3DLIGHT_SPOT) +
+             ") {\n"
              "                float rho = dot(-L, lights[i].direction);\n"
              "                if (rho <= lights[i].spotCos.y) attenuation = 0.0;\n"
              "                else if (rho < lights[i].spotCos.x)\n"
@@ -153,17 +162,18 @@ std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
              "        float nDotL = max(dot(normalView, L), 0.0);\n"
              "        diffuseSum += lights[i].diffuse.rgb * nDotL * attenuation;\n";
         if (k.specularEnable) {
-            s += k.localViewer
-                     ? "        vec3 H = normalize(L - normalize(posView.xyz));\n"
-                     : "        vec3 H = normalize(L + vec3(0.0, 0.0, -1.0));\n";
+            s += k.localViewer ? "        vec3 H = normalize(L - normalize(posView.xyz));\n"
+                               : "        vec3 H = normalize(L + vec3(0.0, 0.0, -1.0));\n";
             s += "        if (nDotL > 0.0)\n"
                  "            specularSum += lights[i].specular.rgb * attenuation *\n"
                  "                           pow(max(dot(normalView, H), 0.0), materialPower);\n";
         }
         s += "    }\n";
-        s += "    diffuse = clamp(vec4(mEmissive.rgb + mAmbient.rgb * (globalAmbient.rgb + ambientSum)\n"
+        s += "    diffuse = clamp(vec4(mEmissive.rgb + mAmbient.rgb * (globalAmbient.rgb + "
+             "ambientSum)\n"
              "                         + mDiffuse.rgb * diffuseSum, mDiffuse.a), 0.0, 1.0);\n";
-        s += k.specularEnable ? "    specular = clamp(vec4(mSpecular.rgb * specularSum, mSpecular.a), 0.0, 1.0);\n"
+        s += k.specularEnable ? "    specular = clamp(vec4(mSpecular.rgb * specularSum, "
+                                "mSpecular.a), 0.0, 1.0);\n"
                               : "    specular = vec4(0.0);\n";
     }
     s += "    vDiffuse = diffuse;\n    vSpecular = specular;\n";
@@ -189,7 +199,8 @@ std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
         if (k.pointScale) {
             s += "    float De = length(posView.xyz);\n"
                  "    size = pointParams.w * size *\n"
-                 "           sqrt(1.0 / (pointScale.x + pointScale.y * De + pointScale.z * De * De));\n";
+                 "           sqrt(1.0 / (pointScale.x + pointScale.y * De + pointScale.z * De * "
+                 "De));\n";
         }
         s += "    gl_PointSize = clamp(size, pointParams.y, pointParams.z) * pixelScale;\n";
     }
@@ -223,21 +234,21 @@ std::string operation(std::uint8_t op, const std::string& a1, const std::string&
 {
     std::string x1 = a1 + "." + c, x2 = a2 + "." + c;
     switch (op) {
-    case D3DTOP_SELECTARG1: return x1;                              // a1
-    case D3DTOP_SELECTARG2: return x2;                              // a2
-    case D3DTOP_MODULATE: return x1 + " * " + x2;                   // a1 a2
-    case D3DTOP_MODULATE2X: return "2.0 * " + x1 + " * " + x2;      // 2 a1 a2
-    case D3DTOP_MODULATE4X: return "4.0 * " + x1 + " * " + x2;      // 4 a1 a2
-    case D3DTOP_ADD: return x1 + " + " + x2;                        // a1 + a2
-    case D3DTOP_ADDSIGNED: return x1 + " + " + x2 + " - 0.5";       // a1 + a2 − ½
-    case D3DTOP_SUBTRACT: return x1 + " - " + x2;                   // a1 − a2
-    case D3DTOP_BLENDDIFFUSEALPHA:                                  // lerp by diffuse alpha
+    case D3DTOP_SELECTARG1: return x1;                         // a1
+    case D3DTOP_SELECTARG2: return x2;                         // a2
+    case D3DTOP_MODULATE: return x1 + " * " + x2;              // a1 a2
+    case D3DTOP_MODULATE2X: return "2.0 * " + x1 + " * " + x2; // 2 a1 a2
+    case D3DTOP_MODULATE4X: return "4.0 * " + x1 + " * " + x2; // 4 a1 a2
+    case D3DTOP_ADD: return x1 + " + " + x2;                   // a1 + a2
+    case D3DTOP_ADDSIGNED: return x1 + " + " + x2 + " - 0.5";  // a1 + a2 − ½
+    case D3DTOP_SUBTRACT: return x1 + " - " + x2;              // a1 − a2
+    case D3DTOP_BLENDDIFFUSEALPHA:                             // lerp by diffuse alpha
         return "mix(" + x2 + ", " + x1 + ", vDiffuse.a)";
-    case D3DTOP_BLENDTEXTUREALPHA:                                  // lerp by texture alpha
+    case D3DTOP_BLENDTEXTUREALPHA: // lerp by texture alpha
         return "mix(" + x2 + ", " + x1 + ", tex" + num(stage) + ".a)";
-    case D3DTOP_BLENDFACTORALPHA:                                   // a1 f + a2 (1 − f)
+    case D3DTOP_BLENDFACTORALPHA: // a1 f + a2 (1 − f)
         return "mix(" + x2 + ", " + x1 + ", textureFactor.a)";
-    case D3DTOP_BLENDCURRENTALPHA:                                  // lerp by current alpha
+    case D3DTOP_BLENDCURRENTALPHA: // lerp by current alpha
         return "mix(" + x2 + ", " + x1 + ", current.a)";
     default: return "current." + c;
     }
@@ -309,8 +320,9 @@ std::string infoLog(GLuint name)
 // Writes why a program did not build to the debug output: one text, then a line feed.
 void reportFailure(const std::string& what, const std::string& log)
 {
-    const std::string text = "Direct3D 9 stand-in: a fixed-function program did not build: " +
-                             what + (log.empty() ? "" : "\n" + log);
+    const std::string text =
+        "Direct3D 9 stand-in: a fixed-function program did not build: " + what +
+        (log.empty() ? "" : "\n" + log);
     OutputDebugStringA(text.c_str());
     OutputDebugStringA("\n");
 }
@@ -393,7 +405,10 @@ const ffProgram& programCache::get(const ffKey& key, glState& gl, const pixelSca
     return programs.emplace(key, std::move(p)).first->second;
 }
 
-void programCache::release() { programs.clear(); }
+void programCache::release()
+{
+    programs.clear();
+}
 
 int programCache::failed() const
 {

@@ -24,34 +24,25 @@ namespace qev_d3d9 {
 // Matrices are the API's row-major 16 floats as they are: GLSL reads them as the transpose, so
 // `M * v` in GLSL is the API's row vector times M.
 #define QEV_FF_LIGHT(value, array)                                                                 \
-    value(vec4, diffuse)                                                                           \
-    value(vec4, specular)                                                                          \
-    value(vec4, ambient)                                                                           \
-    value(vec3, position) /* camera space */                                                       \
-    value(float, type)    /* D3DLIGHTTYPE */                                                       \
-    value(vec3, direction) /* camera space, unit */                                                \
-    value(float, range)                                                                            \
-    value(vec3, attenuation) /* constant, linear, quadratic */                                     \
-    value(float, falloff)                                                                          \
-    value(vec2, spotCos) /* cos(theta / 2), cos(phi / 2) */                                        \
-    value(vec2, unused)  /* rounds the record up to a whole vec4 */
+    value(vec4, diffuse) value(vec4, specular) value(vec4, ambient)                                \
+        value(vec3, position)                        /* camera space */                            \
+        value(float, type)                           /* D3DLIGHTTYPE */                            \
+        value(vec3, direction)                       /* camera space, unit */                      \
+        value(float, range) value(vec3, attenuation) /* constant, linear, quadratic */             \
+        value(float, falloff) value(vec2, spotCos)   /* cos(theta / 2), cos(phi / 2) */            \
+        value(vec2, unused)                          /* rounds the record up to a whole vec4 */
 
 #define QEV_FF_UNIFORMS(value, array)                                                              \
-    value(mat4, worldView)                                                                         \
-    value(mat4, projection)                                                                        \
-    value(mat4, normalMatrix) /* inverse transpose of worldView's upper 3 × 3 */                   \
-    array(mat4, textureMatrix, caps::MaxTextureStages)                                             \
-    value(vec4, materialDiffuse)                                                                   \
-    value(vec4, materialAmbient)                                                                   \
-    value(vec4, materialSpecular)                                                                  \
-    value(vec4, materialEmissive)                                                                  \
-    value(vec4, globalAmbient)                                                                     \
-    value(vec4, textureFactor)                                                                     \
-    value(vec4, pointParams) /* size, minimum, maximum, viewport height */                         \
-    value(vec3, pointScale)  /* A, B, C */                                                         \
-    value(float, materialPower)                                                                    \
-    value(vec4, viewport) /* x, y, width, height in pixels */                                      \
-    array(ffLight, lights, caps::MaxActiveLights)
+    value(mat4, worldView) value(mat4, projection)                                                 \
+        value(mat4, normalMatrix) /* inverse transpose of worldView's upper 3 × 3 */              \
+        array(mat4, textureMatrix, caps::MaxTextureStages) value(vec4, materialDiffuse)            \
+            value(vec4, materialAmbient) value(vec4, materialSpecular)                             \
+                value(vec4, materialEmissive) value(vec4, globalAmbient)                           \
+                    value(vec4, textureFactor)                                                     \
+                        value(vec4, pointParams) /* size, minimum, maximum, viewport height */     \
+        value(vec3, pointScale)                  /* A, B, C */                                     \
+        value(float, materialPower) value(vec4, viewport) /* x, y, width, height in pixels */      \
+        array(ffLight, lights, caps::MaxActiveLights)
 
 // The GLSL types as the C++ structs hold them.
 using vec2 = float[2];

@@ -37,8 +37,8 @@ bool formatUsable(D3DFORMAT format, DWORD usage, D3DRESOURCETYPE type)
     const formatInfo* f = findFormat(format);
     if (!f || faultState().withdrawn(format))
         return false;
-    const DWORD known = D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC |
-                        D3DUSAGE_WRITEONLY;
+    const DWORD known =
+        D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY;
     if (usage & ~known)
         return false;
     switch (type) {
@@ -56,8 +56,7 @@ bool formatUsable(D3DFORMAT format, DWORD usage, D3DRESOURCETYPE type)
         return f->texture;
     case D3DRTYPE_VOLUMETEXTURE:
         return f->texture && !(usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL));
-    default:
-        return false;
+    default: return false;
     }
 }
 

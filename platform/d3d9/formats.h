@@ -16,12 +16,12 @@ struct formatInfo {
     D3DFORMAT format;
     int bytesPerPixel;
     GLenum internalFormat;
-    GLenum uploadFormat;   // pixel transfer format; 0 for depth formats
+    GLenum uploadFormat; // pixel transfer format; 0 for depth formats
     GLenum uploadType;
-    GLint swizzle[4];      // GL_TEXTURE_SWIZZLE_R, G, B, A
-    bool texture;          // 2D and volume textures, managed or default pool
-    bool renderTarget;     // level 0 of a render-target texture
-    bool depthStencil;     // depth-stencil surfaces
+    GLint swizzle[4];  // GL_TEXTURE_SWIZZLE_R, G, B, A
+    bool texture;      // 2D and volume textures, managed or default pool
+    bool renderTarget; // level 0 of a render-target texture
+    bool depthStencil; // depth-stencil surfaces
     bool hasAlpha;
 };
 

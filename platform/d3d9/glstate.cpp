@@ -5,10 +5,16 @@ namespace qev_d3d9 {
 std::uint64_t glCalls = 0;
 
 namespace {
-int targetSlot(GLenum target) { return target == GL_TEXTURE_3D ? 1 : 0; }
+int targetSlot(GLenum target)
+{
+    return target == GL_TEXTURE_3D ? 1 : 0;
+}
 } // namespace
 
-void glState::reset() { *this = glState(); }
+void glState::reset()
+{
+    *this = glState();
+}
 
 void glState::useProgram(GLuint p)
 {
@@ -397,8 +403,8 @@ void glState::vertexAttribute(int index, const attribute& a)
         return;
     cur = a;
     bindArrayBuffer(a.buffer);
-    QEV_GL(glVertexAttribPointer(index, a.size, a.type, a.normalized ? GL_TRUE : GL_FALSE,
-                                 a.stride, reinterpret_cast<const void*>(a.offset)));
+    QEV_GL(glVertexAttribPointer(index, a.size, a.type, a.normalized ? GL_TRUE : GL_FALSE, a.stride,
+                                 reinterpret_cast<const void*>(a.offset)));
 }
 
 } // namespace qev_d3d9

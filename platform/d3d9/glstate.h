@@ -34,7 +34,7 @@ public:
     void useProgram(GLuint program);
     void bindVertexArray(GLuint vao);
     void bindArrayBuffer(GLuint buffer);
-    void bindElementBuffer(GLuint buffer); // part of the single vertex array's state
+    void bindElementBuffer(GLuint buffer);   // part of the single vertex array's state
     void bindCopyWriteBuffer(GLuint buffer); // the target of every buffer upload
     void bindUniformBufferRange(GLuint index, GLuint buffer, GLintptr offset, GLsizeiptr size);
     void bindDrawFramebuffer(GLuint fbo);

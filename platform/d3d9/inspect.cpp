@@ -47,8 +47,14 @@ int failedProgramCount()
     return d ? d->failedPrograms() : 0;
 }
 
-std::uint64_t glCallCount() { return glCalls; }
+std::uint64_t glCallCount()
+{
+    return glCalls;
+}
 
-long liveGlObjectCount() { return liveGlNames; }
+long liveGlObjectCount()
+{
+    return liveGlNames;
+}
 
 } // namespace qev_d3d9

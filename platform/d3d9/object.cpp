@@ -1,9 +1,9 @@
 // The Direct3D object, the capabilities it reports and the reference counting of every object.
+#include "platform/core/renderscale.h"
 #include "platform/d3d9/caps.h"
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/faultstate.h"
 #include "platform/d3d9/formats.h"
-#include "platform/core/renderscale.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -12,7 +12,10 @@ namespace qev_d3d9 {
 
 // [SECTION] Reference counting
 
-ULONG refCounted::AddRef() { return ++refs; }
+ULONG refCounted::AddRef()
+{
+    return ++refs;
+}
 
 ULONG refCounted::Release()
 {
@@ -68,7 +71,10 @@ float probePointSize()
 
 } // namespace
 
-void caps::recordMaxPointSize(float size) { maxPointSizeSeen = size; }
+void caps::recordMaxPointSize(float size)
+{
+    maxPointSizeSeen = size;
+}
 
 float caps::probedMaxPointSize()
 {
@@ -165,9 +171,9 @@ HRESULT IDirect3D9::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focus
         return D3DERR_INVALIDCALL;
     if (deviceType != D3DDEVTYPE_HAL)
         return D3DERR_NOTAVAILABLE;
-    const DWORD vertexProcessing = behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
-                                                    D3DCREATE_HARDWARE_VERTEXPROCESSING |
-                                                    D3DCREATE_MIXED_VERTEXPROCESSING);
+    const DWORD vertexProcessing =
+        behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                         D3DCREATE_MIXED_VERTEXPROCESSING);
     // Exactly one vertex-processing mode; hardware processing only where the caps offer it.
     if (vertexProcessing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
         vertexProcessing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&

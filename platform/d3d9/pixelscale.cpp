@@ -67,7 +67,8 @@ std::vector<std::uint8_t> finerTexels(int k, const std::uint8_t* texels, int wid
     std::vector<std::uint8_t> fine(fineCount * std::size_t(bytesPerTexel));
     for (std::size_t i = 0; i < fineCount; ++i) {
         const std::uint64_t texel = convert(raster->fine[i] & 0xFFFFFF);
-        std::memcpy(fine.data() + i * std::size_t(bytesPerTexel), &texel, std::size_t(bytesPerTexel));
+        std::memcpy(fine.data() + i * std::size_t(bytesPerTexel), &texel,
+                    std::size_t(bytesPerTexel));
     }
     return fine;
 }

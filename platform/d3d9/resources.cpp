@@ -90,7 +90,8 @@ HRESULT surface::allocate()
         renderbuffer = glRenderbuffer::make();
         owner->glCache().bindRenderbuffer(renderbuffer.get());
         QEV_GL(glRenderbufferStorage(GL_RENDERBUFFER, info->internalFormat,
-                                     owner->scale().gl(desc.Width), owner->scale().gl(desc.Height)));
+                                     owner->scale().gl(desc.Width),
+                                     owner->scale().gl(desc.Height)));
     } else if (what == kind::backBuffer) {
         storage = glTexture::make();
         texture = storage.get();
@@ -106,9 +107,8 @@ HRESULT surface::allocate()
 // [SECTION] texture2d
 
 texture2d::texture2d(device* o, const D3DSURFACE_DESC& level0, UINT count)
-    : deviceChild(o), top(level0), levels(count), info(findFormat(level0.Format)),
-      shadow(count), lockedRects(count, RECT{0, 0, 0, 0}), readOnly(count, false),
-      surfaces(count, nullptr)
+    : deviceChild(o), top(level0), levels(count), info(findFormat(level0.Format)), shadow(count),
+      lockedRects(count, RECT{0, 0, 0, 0}), readOnly(count, false), surfaces(count, nullptr)
 {
 }
 
@@ -117,10 +117,19 @@ texture2d::~texture2d()
     dropGl();
 }
 
-void texture2d::releaseGl() { owner->glCache().release(name); }
+void texture2d::releaseGl()
+{
+    owner->glCache().release(name);
+}
 
-UINT texture2d::levelWidth(UINT level) const { return std::max(1u, top.Width >> level); }
-UINT texture2d::levelHeight(UINT level) const { return std::max(1u, top.Height >> level); }
+UINT texture2d::levelWidth(UINT level) const
+{
+    return std::max(1u, top.Width >> level);
+}
+UINT texture2d::levelHeight(UINT level) const
+{
+    return std::max(1u, top.Height >> level);
+}
 
 bool texture2d::lockable() const
 {
@@ -162,7 +171,8 @@ HRESULT texture2d::lock(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DW
     lockedRects[level] = r;
     readOnly[level] = (flags & D3DLOCK_READONLY) != 0;
     locked->Pitch = INT(pitch);
-    locked->pBits = bits.data() + size_t(r.top) * pitch + size_t(r.left) * size_t(info->bytesPerPixel);
+    locked->pBits =
+        bits.data() + size_t(r.top) * pitch + size_t(r.left) * size_t(info->bytesPerPixel);
     return D3D_OK;
 }
 
@@ -180,7 +190,8 @@ HRESULT texture2d::unlock(UINT level)
     if (levels == 1 && uploadFiner(r))
         return D3D_OK;
     owner->glCache().unpackLayout(GLint(w), 0);
-    const std::uint8_t* first = shadow[level].data() + size_t(r.top) * w * bpp + size_t(r.left) * bpp;
+    const std::uint8_t* first =
+        shadow[level].data() + size_t(r.top) * w * bpp + size_t(r.left) * bpp;
     QEV_GL(glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.left, r.top, r.right - r.left,
                            r.bottom - r.top, info->uploadFormat, info->uploadType, first));
     return D3D_OK;
@@ -195,7 +206,8 @@ bool texture2d::uploadFiner(const RECT& written)
     if (k == 1)
         return false;
     const LONG w = LONG(top.Width), h = LONG(top.Height);
-    const bool whole = written.left == 0 && written.top == 0 && written.right == w && written.bottom == h;
+    const bool whole =
+        written.left == 0 && written.top == 0 && written.right == w && written.bottom == h;
     const std::vector<std::uint8_t> fine =
         whole ? finerTexels(k, shadow[0].data(), int(w), int(h), info->bytesPerPixel)
               : std::vector<std::uint8_t>{};
@@ -231,9 +243,15 @@ volumeTexture::~volumeTexture()
     dropGl();
 }
 
-void volumeTexture::releaseGl() { owner->glCache().release(name); }
+void volumeTexture::releaseGl()
+{
+    owner->glCache().release(name);
+}
 
-UINT volumeTexture::levelExtent(UINT level, UINT extent) const { return std::max(1u, extent >> level); }
+UINT volumeTexture::levelExtent(UINT level, UINT extent) const
+{
+    return std::max(1u, extent >> level);
+}
 
 D3DVOLUME_DESC volumeTexture::levelDesc(UINT level) const
 {
@@ -295,8 +313,8 @@ HRESULT volumeTexture::unlock(UINT level)
     const size_t row = d.Width * bpp, slice = row * d.Height;
     owner->glCache().bindTextureForUpload(GL_TEXTURE_3D, name.get());
     owner->glCache().unpackLayout(GLint(d.Width), GLint(d.Height));
-    QEV_GL(glTexSubImage3D(GL_TEXTURE_3D, GLint(level), GLint(b.Left), GLint(b.Top),
-                           GLint(b.Front), GLsizei(b.Right - b.Left), GLsizei(b.Bottom - b.Top),
+    QEV_GL(glTexSubImage3D(GL_TEXTURE_3D, GLint(level), GLint(b.Left), GLint(b.Top), GLint(b.Front),
+                           GLsizei(b.Right - b.Left), GLsizei(b.Bottom - b.Top),
                            GLsizei(b.Back - b.Front), info->uploadFormat, info->uploadType,
                            shadow[level].data() + b.Front * slice + b.Top * row + b.Left * bpp));
     return D3D_OK;
@@ -395,13 +413,19 @@ vertexBuffer::~vertexBuffer()
 {
     dropGl();
 }
-void vertexBuffer::releaseGl() { store.release(owner); }
+void vertexBuffer::releaseGl()
+{
+    store.release(owner);
+}
 
 indexBuffer::indexBuffer(device* o) : deviceChild(o) {}
 indexBuffer::~indexBuffer()
 {
     dropGl();
 }
-void indexBuffer::releaseGl() { store.release(owner); }
+void indexBuffer::releaseGl()
+{
+    store.release(owner);
+}
 
 } // namespace qev_d3d9

@@ -9,8 +9,8 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/formats.h"
 #include "platform/d3d9/globject.h"
-#include "platform/d3d9/pixelscale.h"
 #include "platform/d3d9/glstate.h"
+#include "platform/d3d9/pixelscale.h"
 #include "platform/d3d9/ref.h"
 #include "platform/d3d9/vertexlayout.h"
 
@@ -122,7 +122,7 @@ public:
     DWORD usage = 0;
     D3DPOOL pool = D3DPOOL_DEFAULT;
     std::vector<std::uint8_t> shadow;
-    int lockCount = 0;               // nested locks send their union on the last Unlock
+    int lockCount = 0; // nested locks send their union on the last Unlock
     UINT lockBegin = 0, lockEnd = 0;
     DWORD lockFlags = 0;
 };

@@ -37,8 +37,8 @@ GLenum glBlendFactor(DWORD blend)
 GLenum glBlendEquation(DWORD op)
 {
     switch (op) {
-    case D3DBLENDOP_ADD: return GL_FUNC_ADD;          // src + dst
-    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT; // src − dst
+    case D3DBLENDOP_ADD: return GL_FUNC_ADD;                      // src + dst
+    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;            // src − dst
     case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT; // dst − src
     case D3DBLENDOP_MIN: return GL_MIN;
     case D3DBLENDOP_MAX: return GL_MAX;

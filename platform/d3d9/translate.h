@@ -13,14 +13,14 @@
 
 namespace qev_d3d9 {
 
-GLenum glCompareFunc(DWORD cmp);          // D3DCMPFUNC
-GLenum glBlendFactor(DWORD blend);        // D3DBLEND
-GLenum glBlendEquation(DWORD op);         // D3DBLENDOP; REVSUBTRACT is destination − source
-GLenum glCullFace(DWORD cull);            // D3DCULL, screen winding; GL_NONE when off
-GLenum glAddressMode(DWORD address);      // D3DTEXTUREADDRESS
-GLenum glMagFilter(DWORD filter);         // D3DTEXTUREFILTERTYPE of MAGFILTER
+GLenum glCompareFunc(DWORD cmp);     // D3DCMPFUNC
+GLenum glBlendFactor(DWORD blend);   // D3DBLEND
+GLenum glBlendEquation(DWORD op);    // D3DBLENDOP; REVSUBTRACT is destination − source
+GLenum glCullFace(DWORD cull);       // D3DCULL, screen winding; GL_NONE when off
+GLenum glAddressMode(DWORD address); // D3DTEXTUREADDRESS
+GLenum glMagFilter(DWORD filter);    // D3DTEXTUREFILTERTYPE of MAGFILTER
 GLenum glMinFilter(DWORD minFilter, DWORD mipFilter); // MINFILTER with MIPFILTER
-GLenum glPrimitive(DWORD type);           // D3DPRIMITIVETYPE (GL_POINTS is 0 too: check the type)
+GLenum glPrimitive(DWORD type); // D3DPRIMITIVETYPE (GL_POINTS is 0 too: check the type)
 // Vertices drawn for `primitives` primitives of `type`; 0 for an unknown type.
 UINT vertexCount(DWORD type, UINT primitives);
 

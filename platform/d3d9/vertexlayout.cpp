@@ -4,8 +4,14 @@ namespace qev_d3d9 {
 
 namespace {
 
-vertexElement floats(int offset, int count) { return {true, offset, count, GL_FLOAT, false}; }
-vertexElement colour(int offset) { return {true, offset, GL_BGRA, GL_UNSIGNED_BYTE, true}; }
+vertexElement floats(int offset, int count)
+{
+    return {true, offset, count, GL_FLOAT, false};
+}
+vertexElement colour(int offset)
+{
+    return {true, offset, GL_BGRA, GL_UNSIGNED_BYTE, true};
+}
 
 } // namespace
 
@@ -27,8 +33,7 @@ bool layoutFromFvf(DWORD fvf, vertexLayout& out)
         out.position = floats(0, 4);
         offset = 16;
         break;
-    default:
-        return false; // no position, or blend weights the stand-in does not apply
+    default: return false; // no position, or blend weights the stand-in does not apply
     }
     if (fvf & D3DFVF_NORMAL) {
         out.normal = floats(offset, 3);
@@ -121,8 +126,7 @@ bool layoutFromElements(const D3DVERTEXELEMENT9* elements, vertexLayout& out)
                 return false;
             out.texcoord[e->UsageIndex] = v;
             break;
-        default:
-            break; // components fixed function does not read
+        default: break; // components fixed function does not read
         }
     }
     return out.position.present;

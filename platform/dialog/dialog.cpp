@@ -102,15 +102,9 @@ void keyDown(runningDialog& d, const SDL_Keysym& key)
     const bool onField = focus && focus->item->kind == dialogItemKind::field;
     switch (key.sym) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        clickDefaultButton(d);
-        break;
-    case SDLK_ESCAPE:
-        sendCommand(d, IDCANCEL, nullptr);
-        break;
-    case SDLK_TAB:
-        view.moveFocus((key.mod & KMOD_SHIFT) ? -1 : 1);
-        break;
+    case SDLK_KP_ENTER: clickDefaultButton(d); break;
+    case SDLK_ESCAPE: sendCommand(d, IDCANCEL, nullptr); break;
+    case SDLK_TAB: view.moveFocus((key.mod & KMOD_SHIFT) ? -1 : 1); break;
     case SDLK_SPACE:
         if (focus && focus->item->kind == dialogItemKind::defaultButton && focus->enabled)
             sendCommand(d, focus->item->id, focus);
@@ -129,8 +123,7 @@ void keyDown(runningDialog& d, const SDL_Keysym& key)
         if (onField)
             view.moveCaret(*focus, key.sym == SDLK_HOME ? 0 : static_cast<int>(focus->text.size()));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -179,9 +172,7 @@ void handle(runningDialog& d, const SDL_Event& event)
 {
     const Uint32 id = SDL_GetWindowID(d.window);
     switch (event.type) {
-    case SDL_QUIT:
-        sendClose(d);
-        break;
+    case SDL_QUIT: sendClose(d); break;
     case SDL_WINDOWEVENT:
         if (event.window.windowID == id && event.window.event == SDL_WINDOWEVENT_CLOSE)
             sendClose(d);
@@ -202,8 +193,7 @@ void handle(runningDialog& d, const SDL_Event& event)
         if (event.button.windowID == id && event.button.button == SDL_BUTTON_LEFT)
             mouseUp(d, event.button.x, event.button.y);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -292,10 +282,10 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND, DLGPROC p
     SDL_Rect screen{};
     if (SDL_GetDisplayUsableBounds(0, &screen) != 0)
         SDL_GetDisplayBounds(0, &screen);
-    d.window = SDL_CreateWindow(source->title, screen.x + (screen.w - d.view.width) / 2,
-                                screen.y + (screen.h - d.view.height) / 2, d.view.width,
-                                d.view.height,
-                                SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
+    d.window =
+        SDL_CreateWindow(source->title, screen.x + (screen.w - d.view.width) / 2,
+                         screen.y + (screen.h - d.view.height) / 2, d.view.width, d.view.height,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
     if (!d.window) {
         setLastErrorText(SDL_GetError());
         return 0;

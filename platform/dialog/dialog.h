@@ -50,8 +50,14 @@ constexpr UINT WM_COMMAND = 0x0111;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
-constexpr WORD LOWORD(std::uintptr_t value) { return static_cast<WORD>(value & 0xFFFF); }
-constexpr WORD HIWORD(std::uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
+constexpr WORD LOWORD(std::uintptr_t value)
+{
+    return static_cast<WORD>(value & 0xFFFF);
+}
+constexpr WORD HIWORD(std::uintptr_t value)
+{
+    return static_cast<WORD>((value >> 16) & 0xFFFF);
+}
 
 // Makes `dialog` the program module's dialog resource `id`; the template is kept by reference.
 void registerDialogResource(int id, const dialogTemplate& dialog);

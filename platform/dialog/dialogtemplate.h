@@ -15,8 +15,8 @@ enum class dialogItemKind {
 struct dialogItem {
     int id; // -1 for statics nobody addresses
     dialogItemKind kind;
-    const char* text; // null for fields and icons
-    int icon;         // system icon id of an icon, else 0
+    const char* text;        // null for fields and icons
+    int icon;                // system icon id of an icon, else 0
     int x, y, width, height; // dialog units
 };
 

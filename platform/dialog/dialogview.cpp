@@ -15,10 +15,10 @@ constexpr std::uint32_t face = 0xF0F0F0, frameLine = 0x505050, captionBar = 0x2B
                         fieldLine = 0x7A7A7A, focusLine = 0x0078D7, ink = 0x000000,
                         greyInk = 0x6D6D6D, buttonFace = 0xE1E1E1, buttonDown = 0xCCE4F7,
                         buttonLine = 0x333333;
-constexpr int frameWidth = 3;  // modal frame: a line and two pixels of face
-constexpr int edgeWidth = 2;   // sunken client edge
-constexpr int fieldMargin = 2; // between a field's border and its text
-constexpr int iconSize = 32;   // icons show at their natural size
+constexpr int frameWidth = 3;    // modal frame: a line and two pixels of face
+constexpr int edgeWidth = 2;     // sunken client edge
+constexpr int fieldMargin = 2;   // between a field's border and its text
+constexpr int iconSize = 32;     // icons show at their natural size
 constexpr int errorIcon = 32513; // the system's error (hand) icon, the one icon drawn here
 
 COLORREF colourRef(std::uint32_t pixel)
@@ -66,7 +66,8 @@ std::vector<std::string> wrapLines(const std::string& text, int width, measure w
         }
         if (text[end] == ' ')
             lastSpace = end;
-        const std::size_t cut = lastSpace != std::string::npos ? lastSpace : std::max(end, start + 1);
+        const std::size_t cut =
+            lastSpace != std::string::npos ? lastSpace : std::max(end, start + 1);
         lines.push_back(text.substr(start, cut - start));
         start = cut;
         while (start < text.size() && text[start] == ' ')
@@ -75,7 +76,10 @@ std::vector<std::string> wrapLines(const std::string& text, int width, measure w
     return lines;
 }
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float clamp01(float v)
+{
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 float segmentDistance(float px, float py, float ax, float ay, float bx, float by)
 {
@@ -99,7 +103,8 @@ bool dialogView::create(const dialogTemplate& dialog)
 {
     source = &dialog;
     dc = CreateCompatibleDC(nullptr);
-    font = CreateFontA(-MulDiv(dialog.points, GetDeviceCaps(dc, LOGPIXELSY), 72), FW_NORMAL, dialog.face);
+    font = CreateFontA(-MulDiv(dialog.points, GetDeviceCaps(dc, LOGPIXELSY), 72), FW_NORMAL,
+                       dialog.face);
     if (!font)
         return false;
     SelectObject(dc, font);
@@ -116,15 +121,16 @@ bool dialogView::create(const dialogTemplate& dialog)
     width = area.right + 2 * (frameWidth + edgeWidth);
     height = area.bottom + 2 * (frameWidth + edgeWidth) + captionHeight;
     caption = {frameWidth, frameWidth, width - frameWidth, frameWidth + captionHeight};
-    client = {frameWidth + edgeWidth, caption.bottom + edgeWidth, frameWidth + edgeWidth + area.right,
-              caption.bottom + edgeWidth + area.bottom};
+    client = {frameWidth + edgeWidth, caption.bottom + edgeWidth,
+              frameWidth + edgeWidth + area.right, caption.bottom + edgeWidth + area.bottom};
 
     controls.reserve(dialog.items.size());
     for (const dialogItem& item : dialog.items) {
         dialogControl control;
         control.item = &item;
         const RECT r = mapDialogRect(item.x, item.y, item.width, item.height);
-        control.rect = {client.left + r.left, client.top + r.top, client.left + r.right, client.top + r.bottom};
+        control.rect = {client.left + r.left, client.top + r.top, client.left + r.right,
+                        client.top + r.bottom};
         control.text = item.text ? item.text : "";
         controls.push_back(control);
     }
@@ -137,7 +143,8 @@ bool dialogView::create(const dialogTemplate& dialog)
 
 RECT dialogView::mapDialogRect(int x, int y, int w, int h) const
 {
-    return {MulDiv(x, baseX, 4), MulDiv(y, baseY, 8), MulDiv(x + w, baseX, 4), MulDiv(y + h, baseY, 8)};
+    return {MulDiv(x, baseX, 4), MulDiv(y, baseY, 8), MulDiv(x + w, baseX, 4),
+            MulDiv(y + h, baseY, 8)};
 }
 
 // [SECTION] state
@@ -159,7 +166,8 @@ dialogControl* dialogView::controlAt(int x, int y)
 {
     for (dialogControl& control : controls) {
         const dialogItemKind kind = control.item->kind;
-        if ((kind == dialogItemKind::defaultButton || kind == dialogItemKind::field) && inside(control.rect, x, y))
+        if ((kind == dialogItemKind::defaultButton || kind == dialogItemKind::field) &&
+            inside(control.rect, x, y))
             return &control;
     }
     return nullptr;
@@ -182,7 +190,8 @@ void dialogView::moveFocus(int step)
     for (int tried = 0; tried < count; ++tried) {
         at = ((at + (step > 0 ? 1 : -1)) % count + count) % count;
         const dialogControl& c = controls[at];
-        const bool tabStop = c.item->kind == dialogItemKind::defaultButton || c.item->kind == dialogItemKind::field;
+        const bool tabStop =
+            c.item->kind == dialogItemKind::defaultButton || c.item->kind == dialogItemKind::field;
         if (tabStop && c.enabled) {
             focus = at;
             return;
@@ -227,7 +236,8 @@ void dialogView::moveCaret(dialogControl& field, int caret)
 void dialogView::scrollTo(dialogControl& field, int scroll)
 {
     const RECT box = textBox(field);
-    const int most = std::max(0, textWidth(field.text, field.text.size()) + 1 - (box.right - box.left));
+    const int most =
+        std::max(0, textWidth(field.text, field.text.size()) + 1 - (box.right - box.left));
     field.scroll = std::clamp(scroll, 0, most);
 }
 
@@ -251,9 +261,11 @@ int dialogView::caretAt(const dialogControl& field, int x)
 
 void dialogView::fill(RECT r, std::uint32_t pixel)
 {
-    r = {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, width), std::min(r.bottom, height)};
+    r = {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, width),
+         std::min(r.bottom, height)};
     for (int y = r.top; y < r.bottom; ++y)
-        std::fill(pixels + y * width + r.left, pixels + y * width + std::max(r.right, r.left), pixel);
+        std::fill(pixels + y * width + r.left, pixels + y * width + std::max(r.right, r.left),
+                  pixel);
 }
 
 // A one-pixel rectangle outline, lit from the top left.
@@ -268,10 +280,11 @@ void dialogView::edge(RECT r, std::uint32_t topLeft, std::uint32_t bottomRight)
 // Text from (x, y), the top left of its first cell, clipped to `clip`: drawn into a bitmap of
 // the clip's size, then copied whole, or only its inked pixels when `transparent` (statics, whose
 // rectangles may overlap, leave what lies under them).
-void dialogView::text(RECT clip, int x, int y, const std::string& s, COLORREF inkColour, COLORREF back,
-                      bool transparent)
+void dialogView::text(RECT clip, int x, int y, const std::string& s, COLORREF inkColour,
+                      COLORREF back, bool transparent)
 {
-    clip = {std::max(clip.left, 0), std::max(clip.top, 0), std::min(clip.right, width), std::min(clip.bottom, height)};
+    clip = {std::max(clip.left, 0), std::max(clip.top, 0), std::min(clip.right, width),
+            std::min(clip.bottom, height)};
     const int w = clip.right - clip.left, h = clip.bottom - clip.top;
     if (w <= 0 || h <= 0 || s.empty())
         return;
@@ -364,9 +377,11 @@ void dialogView::paintErrorIcon(int left, int top)
                 continue;
             const float rim = clamp01(fromCentre - (radius - 1.5f));
             const float shade = 1.0f - 0.25f * v / iconSize;
-            const std::uint32_t red = blend(std::uint32_t(std::lround(0xE8 * shade)) << 16 | 0x2020, 0x9A1010, rim);
-            const float cross = std::min(segmentDistance(u, v, centre - arm, centre - arm, centre + arm, centre + arm),
-                                         segmentDistance(u, v, centre - arm, centre + arm, centre + arm, centre - arm));
+            const std::uint32_t red =
+                blend(std::uint32_t(std::lround(0xE8 * shade)) << 16 | 0x2020, 0x9A1010, rim);
+            const float cross = std::min(
+                segmentDistance(u, v, centre - arm, centre - arm, centre + arm, centre + arm),
+                segmentDistance(u, v, centre - arm, centre + arm, centre + arm, centre - arm));
             const std::uint32_t sign = blend(red, 0xFFFFFF, clamp01(stroke + 0.5f - cross));
             std::uint32_t& out = pixels[py * width + px];
             out = blend(out, sign, disc);
@@ -386,15 +401,9 @@ void dialogView::paint()
     edge(inset(outer, 1), darkShadow, light);
     for (const dialogControl& control : controls) {
         switch (control.item->kind) {
-        case dialogItemKind::label:
-            paintLabel(control);
-            break;
-        case dialogItemKind::field:
-            paintField(control);
-            break;
-        case dialogItemKind::defaultButton:
-            paintButton(control);
-            break;
+        case dialogItemKind::label: paintLabel(control); break;
+        case dialogItemKind::field: paintField(control); break;
+        case dialogItemKind::defaultButton: paintButton(control); break;
         case dialogItemKind::icon:
             if (control.item->icon == errorIcon)
                 paintErrorIcon(control.rect.left, control.rect.top);

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,7 +20,7 @@
 
 struct gdiBitmap {
     int width = 0;
-    int height = 0;    // rows, always positive
+    int height = 0; // rows, always positive
     bool topDown = true;
     std::vector<std::uint32_t> pixels; // 0x00RRGGBB, bytes B G R 0 in memory
     // At a render scale K above 1: the same text K times finer, rows in the same order.
@@ -33,8 +33,8 @@ struct gdiBitmap {
 struct gdiGlyph {
     bool loaded = false;
     int advance = 0;
-    int left = 0;      // from the pen to the bitmap's left column
-    int top = 0;       // from the baseline up to the bitmap's first row
+    int left = 0; // from the pen to the bitmap's left column
+    int top = 0;  // from the baseline up to the bitmap's first row
     int width = 0;
     int rows = 0;
     std::vector<std::uint8_t> coverage; // rows × width
@@ -142,8 +142,14 @@ bool matchFont(const char* face, int weight, std::string& file, int& index)
     return found;
 }
 
-int ceilPixels(FT_Pos value) { return static_cast<int>((value + 63) >> 6); }
-int roundPixels(FT_Pos value) { return static_cast<int>((value + 32) >> 6); }
+int ceilPixels(FT_Pos value)
+{
+    return static_cast<int>((value + 63) >> 6);
+}
+int roundPixels(FT_Pos value)
+{
+    return static_cast<int>((value + 32) >> 6);
+}
 
 const gdiGlyph& glyphOf(gdiFace& font, unsigned char code)
 {
@@ -222,13 +228,15 @@ void fillRect(const raster& bitmap, int x0, int y0, int x1, int y1, std::uint32_
         std::fill(bitmap.rowOf(y) + x0, bitmap.rowOf(y) + std::max(x1, x0), pixel);
 }
 
-void drawGlyph(const raster& bitmap, const gdiGlyph& glyph, int penX, int baseline, std::uint32_t pixel)
+void drawGlyph(const raster& bitmap, const gdiGlyph& glyph, int penX, int baseline,
+               std::uint32_t pixel)
 {
     const int x0 = penX + glyph.left;
     const int y0 = baseline - glyph.top;
     for (int row = std::max(0, -y0); row < glyph.rows && y0 + row < bitmap.height; ++row) {
         std::uint32_t* out = bitmap.rowOf(y0 + row);
-        const std::uint8_t* in = glyph.coverage.data() + static_cast<std::ptrdiff_t>(row) * glyph.width;
+        const std::uint8_t* in =
+            glyph.coverage.data() + static_cast<std::ptrdiff_t>(row) * glyph.width;
         for (int col = std::max(0, -x0); col < glyph.width && x0 + col < bitmap.width; ++col)
             if (in[col])
                 out[x0 + col] = blend(out[x0 + col], pixel, in[col]);
@@ -284,9 +292,10 @@ HBITMAP CreateDIBSection(HDC, int width, int height, void** bits)
     bitmap->pixels.assign(static_cast<std::size_t>(width) * bitmap->height, 0);
     bitmap->k = qev_platform::renderScale();
     if (bitmap->k > 1) {
-        bitmap->fine.assign(bitmap->pixels.size() * static_cast<std::size_t>(bitmap->k * bitmap->k), 0);
-        qev_platform::publishFineRaster({bitmap->width, bitmap->height, bitmap->pixels.data(),
-                                         bitmap->k, bitmap->fine.data()});
+        bitmap->fine.assign(bitmap->pixels.size() * static_cast<std::size_t>(bitmap->k * bitmap->k),
+                            0);
+        qev_platform::publishFineRaster(
+            {bitmap->width, bitmap->height, bitmap->pixels.data(), bitmap->k, bitmap->fine.data()});
     }
     if (bits)
         *bits = bitmap->pixels.data();
@@ -310,7 +319,8 @@ HFONT CreateFontA(int height, int weight, const char* face)
     font->face.face.reset(ftFace);
     font->k = qev_platform::renderScale();
     if (font->k > 1) {
-        font->fine.face.reset(openFace(library, file, index, (height == 0 ? -16 : height) * font->k));
+        font->fine.face.reset(
+            openFace(library, file, index, (height == 0 ? -16 : height) * font->k));
         if (!font->fine.face)
             font->k = 1;
     }
@@ -419,7 +429,8 @@ BOOL ExtTextOutA(HDC dc, int x, int y, const char* text, UINT count)
         const gdiGlyph& glyph = glyphOf(font.face, code);
         drawGlyph(coarseRaster(bitmap), glyph, pen, y + font.ascent, ink);
         if (finer)
-            drawGlyph(fineRaster(bitmap), glyphOf(font.fine, code), k * pen, k * (y + font.ascent), ink);
+            drawGlyph(fineRaster(bitmap), glyphOf(font.fine, code), k * pen, k * (y + font.ascent),
+                      ink);
         pen += glyph.advance;
     }
     return TRUE;

@@ -18,12 +18,19 @@
 #include <utility>
 #include <vector>
 
-bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool operator==(const GUID& a, const GUID& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
-const CLSID CLSID_FilterGraph = {0xE436EBB3, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
-const IID IID_IGraphBuilder = {0x56A868A9, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
-const IID IID_IMediaControl = {0x56A868B1, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
-const IID IID_IMediaSeeking = {0x36B73880, 0xC2C8, 0x11CF, {0x8B, 0x46, 0x00, 0x80, 0x5F, 0x6C, 0xEF, 0x60}};
+const CLSID CLSID_FilterGraph = {
+    0xE436EBB3, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const IID IID_IGraphBuilder = {
+    0x56A868A9, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const IID IID_IMediaControl = {
+    0x56A868B1, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const IID IID_IMediaSeeking = {
+    0x36B73880, 0xC2C8, 0x11CF, {0x8B, 0x46, 0x00, 0x80, 0x5F, 0x6C, 0xEF, 0x60}};
 
 // [SECTION] objects
 
@@ -246,8 +253,14 @@ HRESULT readFile(LPCWSTR wide, std::vector<Uint8>& bytes)
 
 } // namespace
 
-void mediaFailNext(const char* call, HRESULT result) { faults()[call] = result; }
-void mediaClearFaults() { faults().clear(); }
+void mediaFailNext(const char* call, HRESULT result)
+{
+    faults()[call] = result;
+}
+void mediaClearFaults()
+{
+    faults().clear();
+}
 
 // [SECTION] COM start-up
 
@@ -278,10 +291,22 @@ HRESULT CoCreateInstance(const CLSID& clsid, void* outer, DWORD, const IID& iid,
 
 // [SECTION] filters and pins
 
-ULONG IPin::AddRef() { return ++source->references; }
-ULONG IPin::Release() { return releaseSource(source); }
-ULONG IBaseFilter::AddRef() { return ++source->references; }
-ULONG IBaseFilter::Release() { return releaseSource(source); }
+ULONG IPin::AddRef()
+{
+    return ++source->references;
+}
+ULONG IPin::Release()
+{
+    return releaseSource(source);
+}
+ULONG IBaseFilter::AddRef()
+{
+    return ++source->references;
+}
+ULONG IBaseFilter::Release()
+{
+    return releaseSource(source);
+}
 
 HRESULT IBaseFilter::FindPin(LPCWSTR id, IPin** pin)
 {
@@ -297,7 +322,10 @@ HRESULT IBaseFilter::FindPin(LPCWSTR id, IPin** pin)
     return S_OK;
 }
 
-ULONG IEnumFilters::AddRef() { return ++state->references; }
+ULONG IEnumFilters::AddRef()
+{
+    return ++state->references;
+}
 
 ULONG IEnumFilters::Release()
 {
@@ -340,9 +368,18 @@ HRESULT IEnumFilters::Reset()
 
 // [SECTION] graph
 
-HRESULT IGraphBuilder::QueryInterface(const IID& iid, void** out) { return queryGraph(graph, iid, out); }
-ULONG IGraphBuilder::AddRef() { return ++graph->references; }
-ULONG IGraphBuilder::Release() { return releaseGraph(graph); }
+HRESULT IGraphBuilder::QueryInterface(const IID& iid, void** out)
+{
+    return queryGraph(graph, iid, out);
+}
+ULONG IGraphBuilder::AddRef()
+{
+    return ++graph->references;
+}
+ULONG IGraphBuilder::Release()
+{
+    return releaseGraph(graph);
+}
 
 HRESULT IGraphBuilder::AddSourceFilter(LPCWSTR file, LPCWSTR, IBaseFilter** filter)
 {
@@ -428,7 +465,8 @@ HRESULT IGraphBuilder::Render(IPin* pin)
         return VFW_E_UNSUPPORTED_STREAM;
     if (!openAudio(*graph))
         return VFW_E_NO_AUDIO_HARDWARE;
-    SDL_RWops* stream = SDL_RWFromConstMem(source.bytes.data() + frames.offset, static_cast<int>(frames.size));
+    SDL_RWops* stream =
+        SDL_RWFromConstMem(source.bytes.data() + frames.offset, static_cast<int>(frames.size));
     source.music = stream ? Mix_LoadMUSType_RW(stream, MUS_MP3, SDL_TRUE) : nullptr;
     if (!source.music) {
         closeAudio(*graph);
@@ -441,9 +479,18 @@ HRESULT IGraphBuilder::Render(IPin* pin)
 
 // [SECTION] control and seeking
 
-HRESULT IMediaControl::QueryInterface(const IID& iid, void** out) { return queryGraph(graph, iid, out); }
-ULONG IMediaControl::AddRef() { return ++graph->references; }
-ULONG IMediaControl::Release() { return releaseGraph(graph); }
+HRESULT IMediaControl::QueryInterface(const IID& iid, void** out)
+{
+    return queryGraph(graph, iid, out);
+}
+ULONG IMediaControl::AddRef()
+{
+    return ++graph->references;
+}
+ULONG IMediaControl::Release()
+{
+    return releaseGraph(graph);
+}
 
 HRESULT IMediaControl::Run()
 {
@@ -466,9 +513,18 @@ HRESULT IMediaControl::Stop()
     return S_OK;
 }
 
-HRESULT IMediaSeeking::QueryInterface(const IID& iid, void** out) { return queryGraph(graph, iid, out); }
-ULONG IMediaSeeking::AddRef() { return ++graph->references; }
-ULONG IMediaSeeking::Release() { return releaseGraph(graph); }
+HRESULT IMediaSeeking::QueryInterface(const IID& iid, void** out)
+{
+    return queryGraph(graph, iid, out);
+}
+ULONG IMediaSeeking::AddRef()
+{
+    return ++graph->references;
+}
+ULONG IMediaSeeking::Release()
+{
+    return releaseGraph(graph);
+}
 
 HRESULT IMediaSeeking::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG*, DWORD)
 {

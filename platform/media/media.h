@@ -75,7 +75,8 @@ HRESULT CoInitializeEx(void* reserved, DWORD coInit);
 // Only CLSID_FilterGraph exists; asking it for IID_IGraphBuilder, IID_IMediaControl or
 // IID_IMediaSeeking gives that interface. Fails with REGDB_E_CLASSNOTREG when the media library
 // cannot start (no MP3 decoder).
-HRESULT CoCreateInstance(const CLSID& clsid, void* outer, DWORD context, const IID& iid, void** out);
+HRESULT CoCreateInstance(const CLSID& clsid, void* outer, DWORD context, const IID& iid,
+                         void** out);
 
 class IPin {
 public:

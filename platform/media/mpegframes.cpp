@@ -52,7 +52,8 @@ frameHeader parseHeader(const std::uint8_t* p)
 
 bool sameStream(const frameHeader& a, const frameHeader& b)
 {
-    return b.length > 0 && a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate;
+    return b.length > 0 && a.version == b.version && a.layer == b.layer &&
+           a.sampleRate == b.sampleRate;
 }
 
 // Bytes of an ID3v2 tag at the start, 0 if there is none.

@@ -104,8 +104,8 @@ void applyIcon(SDL_Window* window, const iconResource& icon)
 {
     // The pixels stay owned by the icon; SDL copies them into the window's icon.
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint32_t*>(icon.argb.data()), icon.width, icon.height, 32,
-        icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        const_cast<std::uint32_t*>(icon.argb.data()), icon.width, icon.height, 32, icon.width * 4,
+        SDL_PIXELFORMAT_ARGB8888);
     if (!surface)
         return;
     SDL_SetWindowIcon(window, surface);
@@ -150,8 +150,8 @@ MSG toMessage(const SDL_Event& event)
         message.message = event.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP;
         message.wParam = virtualKey(event.key.keysym.sym);
         // Repeat count 1; bit 30: the key was already down; bits 30 and 31 set on release.
-        message.lParam = 1 | (event.key.repeat ? 1L << 30 : 0) |
-                         (event.type == SDL_KEYUP ? 3L << 30 : 0);
+        message.lParam =
+            1 | (event.key.repeat ? 1L << 30 : 0) | (event.type == SDL_KEYUP ? 3L << 30 : 0);
         break;
     case SDL_WINDOWEVENT:
         message.hwnd = eventWindow(event.window.windowID);
@@ -162,18 +162,11 @@ MSG toMessage(const SDL_Event& event)
             message.lParam = (event.window.data1 & 0xFFFF) | ((event.window.data2 & 0xFFFF) << 16);
         }
         break;
-    case SDL_QUIT:
-        message.message = WM_QUIT;
-        break;
-    case SDL_MOUSEMOTION:
-        message.hwnd = eventWindow(event.motion.windowID);
-        break;
+    case SDL_QUIT: message.message = WM_QUIT; break;
+    case SDL_MOUSEMOTION: message.hwnd = eventWindow(event.motion.windowID); break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        message.hwnd = eventWindow(event.button.windowID);
-        break;
-    default:
-        break;
+    case SDL_MOUSEBUTTONUP: message.hwnd = eventWindow(event.button.windowID); break;
+    default: break;
     }
     // Events of windows that are not ours (or already destroyed) belong to no window.
     if (message.hwnd && !findWindow(message.hwnd))
@@ -318,7 +311,7 @@ BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags)
 BOOL TranslateMessage(const MSG* message)
 {
     return message && (message->message == WM_KEYDOWN || message->message == WM_KEYUP) ? TRUE
-                                                                                      : FALSE;
+                                                                                       : FALSE;
 }
 
 LRESULT DispatchMessageA(const MSG* message)

@@ -19,7 +19,8 @@ std::string captured(void (*write)())
 TEST(debugLog, writesTheFormattedTextThenALineFeed)
 {
     EXPECT_EQ(captured([] { debugLog("abc"); }), "abc\n");
-    EXPECT_EQ(captured([] { debugLog("total bytesize = %d", 5400000); }), "total bytesize = 5400000\n");
+    EXPECT_EQ(captured([] { debugLog("total bytesize = %d", 5400000); }),
+              "total bytesize = 5400000\n");
 }
 
 TEST(debugLog, aFormatEndingInALineFeedLeavesAnEmptyLine)
@@ -37,11 +38,15 @@ TEST(debugLog, cutsAnOverlongLineInsteadOfOverrunning)
 TEST(logLastError, writesThePrefixThenThePlatformsText)
 {
     setLastErrorText("");
-    EXPECT_EQ(captured([] { errno = ENOENT; logLastError("From showDialog"); }),
+    EXPECT_EQ(captured([] {
+                  errno = ENOENT;
+                  logLastError("From showDialog");
+              }),
               "From showDialog\n" + std::string(std::strerror(ENOENT)) + "\n");
 
     setLastErrorText("No available video device");
-    EXPECT_EQ(captured([] { logLastError("From showDialog"); }), "From showDialog\nNo available video device\n");
+    EXPECT_EQ(captured([] { logLastError("From showDialog"); }),
+              "From showDialog\nNo available video device\n");
 
     // A '%' in the platform's text is text, not a conversion.
     setLastErrorText("100% broken");
@@ -52,7 +57,11 @@ TEST(logLastError, writesThePrefixThenThePlatformsText)
 TEST(logLastError, withoutAnyErrorTextWritesOnlyThePrefix)
 {
     setLastErrorText("");
-    EXPECT_EQ(captured([] { errno = 0; logLastError("x"); }), "x\n");
+    EXPECT_EQ(captured([] {
+                  errno = 0;
+                  logLastError("x");
+              }),
+              "x\n");
 }
 
 } // namespace

@@ -40,7 +40,8 @@ TEST(entry, reportedFailureShowsTheDialogOrTracesWhyItCouldNot)
 {
     const run r = runProbe("failure");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("entering main\nd3d exception catched\nFrom showDialog\n", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("entering main\nd3d exception catched\nFrom showDialog\n", 0), 0u)
+        << r.err;
     // The platform's reason follows, then what the dialog would have shown.
     EXPECT_NE(r.err.find("\nFile: .\\entry_probe\nLine: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\nMessage: auto throw(d3d)\n"), std::string::npos) << r.err;
@@ -50,9 +51,15 @@ TEST(entry, unknownExceptionBecomesTheFixedFailure)
 {
     const run r = runProbe("unknown");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("entering main\nunknown exception catched\nd3d exception catched\nFrom showDialog\n", 0), 0u)
+    EXPECT_EQ(
+        r.err.rfind(
+            "entering main\nunknown exception catched\nd3d exception catched\nFrom showDialog\n",
+            0),
+        0u)
         << r.err;
-    EXPECT_NE(r.err.find("\nFile: .\\dxmain\nLine: 44\nMessage: Couldve been anything..\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nFile: .\\dxmain\nLine: 44\nMessage: Couldve been anything..\n"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST(entry, demoThatReturnsEndsWithZero)

@@ -49,7 +49,8 @@ TEST(errorRecord, throwMacrosRecordTheirOwnSite)
 {
     int line = 0;
     try {
-        line = __LINE__; QEV_THROW_D3D();
+        line = __LINE__;
+        QEV_THROW_D3D();
     } catch (const qev_d3d::exception&) {
     }
     EXPECT_STREQ(errorRecord.message, "auto throw(d3d)");
@@ -109,7 +110,8 @@ TEST(errorDialog, carriesEveryTextOfItsTemplate)
         if (item.kind == dialogItemKind::defaultButton)
             button = item.text;
     }
-    for (const char* text : {"youre  a lamer :-)", "-yours truly, orvik.", "File:", "Line:", "Message:"})
+    for (const char* text :
+         {"youre  a lamer :-)", "-yours truly, orvik.", "File:", "Line:", "Message:"})
         EXPECT_NE(std::find(labels.begin(), labels.end(), text), labels.end()) << text;
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const std::string& label) {
         return label.ends_with("i doubt you could even run glimmerquake with this card >P");

@@ -93,7 +93,10 @@ IDirect3DTexture9* makeTexture(int w, int h, const std::vector<std::uint32_t>& a
     return qevtest::makeTexture(dev->d3ddev, UINT(w), UINT(h), argb);
 }
 
-std::vector<std::uint32_t> pixels(int target) { return qevtest::readTarget(dev, target); }
+std::vector<std::uint32_t> pixels(int target)
+{
+    return qevtest::readTarget(dev, target);
+}
 
 // [SECTION] Creation
 
@@ -189,7 +192,7 @@ TEST(windowProcedure, quitsOnEscapeCloseAndDestroyAndPassesEverythingElse)
         WPARAM wParam;
         bool quits;
     } cases[] = {
-        {WM_KEYDOWN, VK_ESCAPE, true}, {WM_CLOSE, 0, true},     {WM_DESTROY, 0, true},
+        {WM_KEYDOWN, VK_ESCAPE, true}, {WM_CLOSE, 0, true},          {WM_DESTROY, 0, true},
         {WM_KEYDOWN, 'A', false},      {WM_KEYUP, VK_ESCAPE, false}, {WM_SIZE, 0, false},
         {WM_NULL, 0, false},
     };
@@ -300,7 +303,8 @@ TEST(presets, cullingAndLighting)
     const struct {
         void (device::*preset)();
         DWORD mode;
-    } culls[] = {{&device::cullCW, D3DCULL_CW}, {&device::cullNone, D3DCULL_NONE},
+    } culls[] = {{&device::cullCW, D3DCULL_CW},
+                 {&device::cullNone, D3DCULL_NONE},
                  {&device::cullCCW, D3DCULL_CCW}};
     for (const auto& c : culls) {
         (dev->*c.preset)();
@@ -479,7 +483,8 @@ TEST(targets, ownDepthWhenAskedOrLargerThanTheBackBufferElseShared)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         int index = -1;
-        traceOf([&] { index = dev->createTarget(c.width, c.height, D3DFMT_A8R8G8B8, c.depthSource); });
+        traceOf(
+            [&] { index = dev->createTarget(c.width, c.height, D3DFMT_A8R8G8B8, c.depthSource); });
         if (c.own) {
             ASSERT_NE(dev->depthSurfaces[index], dev->depthSurfaces[0]);
             D3DSURFACE_DESC desc{};
@@ -563,7 +568,8 @@ TEST(screenquad, drawQuadCoversTheTargetExactlyWithTexelZeroAtTheTopLeft)
         for (int x = 0; x < 640; ++x) {
             const std::uint32_t want = y < 240 ? (x < 320 ? c00 : c10) : (x < 320 ? c01 : c11);
             if ((argb[y * 640 + x] & 0xFFFFFF) != (want & 0xFFFFFF) && wrong++ < 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << std::hex << " is " << argb[y * 640 + x];
+                ADD_FAILURE() << "pixel " << x << "," << y << std::hex << " is "
+                              << argb[y * 640 + x];
         }
     }
     EXPECT_EQ(wrong, 0);

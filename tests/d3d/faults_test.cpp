@@ -58,9 +58,15 @@ const char* const d3dMessage = "auto throw(d3d)";
 const char* const logicMessage = "auto throw(logic)";
 
 void none() {}
-void createDevice() { dev = makeDevice(); }
+void createDevice()
+{
+    dev = makeDevice();
+}
 // The same inside winMain, whose trace the case reads.
-void createDeviceTraced() { dev = (new display())->createDevice(demoConfig); }
+void createDeviceTraced()
+{
+    dev = (new display())->createDevice(demoConfig);
+}
 void withdrawDepthFormats()
 {
     for (const D3DFORMAT f : depthStencilCandidates)
@@ -96,8 +102,8 @@ const site sites[] = {
      "d3d/dxdevice.cpp", "SetDepthStencilSurface(depthSurfaces[target])", d3dMessage},
     {"begin: index", nullptr, true, none, [] { dev->begin(device::maxTargets, 0, 7); },
      "d3d/dxdevice.cpp", "target >= maxTargets", logicMessage},
-    {"present: target", "SetRenderTarget", true, none, [] { dev->present(); },
-     "d3d/dxdevice.cpp", "SetRenderTarget(0, targetSurfaces[0])", d3dMessage},
+    {"present: target", "SetRenderTarget", true, none, [] { dev->present(); }, "d3d/dxdevice.cpp",
+     "SetRenderTarget(0, targetSurfaces[0])", d3dMessage},
     {"present: depth", "SetDepthStencilSurface", true, none, [] { dev->present(); },
      "d3d/dxdevice.cpp", "SetDepthStencilSurface(depthSurfaces[0])", d3dMessage},
     {"target texture", "CreateTexture", true, none,
@@ -109,9 +115,8 @@ const site sites[] = {
     {"target depth", "CreateDepthStencilSurface", true, none,
      [] { dev->createTarget(64, 64, D3DFMT_A8R8G8B8, -1); }, "d3d/dxdevice.cpp",
      "d3ddev->CreateDepthStencilSurface(", d3dMessage},
-    {"table full", nullptr, true, fillTable,
-     [] { dev->createTarget(4, 4, D3DFMT_A8R8G8B8, 0); }, "d3d/dxdevice.cpp",
-     "index >= maxTargets", logicMessage},
+    {"table full", nullptr, true, fillTable, [] { dev->createTarget(4, 4, D3DFMT_A8R8G8B8, 0); },
+     "d3d/dxdevice.cpp", "index >= maxTargets", logicMessage},
 };
 
 const site* current = nullptr;
@@ -127,12 +132,14 @@ TEST_F(faults, everySiteReachesTheProgramEntryWithItsFileLineAndMessage)
             d3d9faults::failNext(s.failingCall, D3DERR_INVALIDCALL);
         current = &s;
         int status = 0;
-        const std::string trace = traceOf([&] { status = winMain(nullptr, [] { current->act(); }); });
+        const std::string trace =
+            traceOf([&] { status = winMain(nullptr, [] { current->act(); }); });
         d3d9faults::reset();
         EXPECT_EQ(status, 1);
         EXPECT_NE(trace.find("d3d exception catched\n"), std::string::npos) << trace;
         const std::string file = s.file;
-        const std::string tag = ".\\" + file.substr(file.find('/') + 1, file.find('.') - file.find('/') - 1);
+        const std::string tag =
+            ".\\" + file.substr(file.find('/') + 1, file.find('.') - file.find('/') - 1);
         EXPECT_STREQ(qev_d3d::errorRecord.file, tag.c_str());
         EXPECT_EQ(qev_d3d::errorRecord.line, sourceLine(s.file, s.needle));
         EXPECT_STREQ(qev_d3d::errorRecord.message, s.message);
@@ -179,7 +186,8 @@ TEST_F(faults, withoutShadowMapsTheDeviceStartsWithAWarningAndTheNextTargetIsOne
         SCOPED_TRACE(call);
         d3d9faults::failNext(call, D3DERR_OUTOFVIDEOMEMORY);
         device* made = nullptr;
-        const std::string trace = traceOf([&] { made = (new display())->createDevice(demoConfig); });
+        const std::string trace =
+            traceOf([&] { made = (new display())->createDevice(demoConfig); });
         EXPECT_EQ(trace.find("target 1"), std::string::npos);
         EXPECT_EQ(trace.substr(trace.find("Format som används")),
                   "Format som används\nD3DFMT_G16R16\nwarning, shadowmaps aren't supported\n");

@@ -32,14 +32,14 @@ TEST(matrix, newMatrixIsTheIdentityInRowMajorLayout)
 {
     matrix m;
     m.at(3, 0) = 5;
-    EXPECT_EQ(m.m[12], 5);  // element (3, 0) is float number 12: the translation row
+    EXPECT_EQ(m.m[12], 5); // element (3, 0) is float number 12: the translation row
     EXPECT_EQ(sizeof(matrix), 16 * sizeof(float));
 }
 
 TEST(matrix, perspectiveHasTheExactProjectionConstants)
 {
     matrix m;
-    m.at(0, 1) = 9;  // every element is rewritten
+    m.at(0, 1) = 9; // every element is rewritten
     m.perspective(pi / 2);
     EXPECT_NEAR(m.at(0, 0), 1.0f, 1e-6f);
     EXPECT_NEAR(m.at(1, 1), 1.0f, 1e-6f);
@@ -151,7 +151,7 @@ TEST(colorf, packTruncatesAndWraps)
     EXPECT_EQ(colorf(1, 1, 0, 0).pack(), 0xFFFF0000u);
     EXPECT_EQ(colorf(0.5f, 0.5f, 0.5f, 0.5f).pack(), 0x7F7F7F7Fu);
     EXPECT_EQ(colorf(0.999f, 0, 0, 0).pack(), 0xFE000000u);
-    EXPECT_EQ(colorf(0, 1.5f, 0, 0).pack(), 0x007E0000u);  // 382 wraps to 126
+    EXPECT_EQ(colorf(0, 1.5f, 0, 0).pack(), 0x007E0000u); // 382 wraps to 126
     // A negative alpha (sin t below zero in the scenes) wraps as well: -0.5 * 255 = -127 -> 0x81.
     EXPECT_EQ(colorf(-0.5f, 0, 0, 0).pack(), 0x81000000u);
 

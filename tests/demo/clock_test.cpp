@@ -57,8 +57,8 @@ TEST_F(clock, aSteadyFramePeriodConvergesToNinePeriodsBehind)
 
 TEST_F(clock, aJumpIsClosedByTenPercentEachFrame)
 {
-    start(0, 1000); // smoothed 1 s, origin 1000
-    counter = 1000 + 11'000;  // raw 11 s: a 10 s gap
+    start(0, 1000);          // smoothed 1 s, origin 1000
+    counter = 1000 + 11'000; // raw 11 s: a 10 s gap
     demo.advance();
     EXPECT_DOUBLE_EQ(demo.smoothed, 2.0);
     demo.advance();

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -252,10 +252,10 @@ const badFile badFiles[] = {
     {"waveOfTheSameTone",
      [](const char* path) {
          // A playable sound in another format: the player decodes MP3 only.
-         std::vector<std::uint8_t> wave = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
-                                           'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
-                                           0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0,
-                                           'd', 'a', 't', 'a', 0x88, 0x58, 1, 0};
+         std::vector<std::uint8_t> wave = {
+             'R', 'I', 'F', 'F', 0,  0, 0,   0,   'W', 'A',  'V',  'E',  'f', 'm',  't',
+             ' ', 16,  0,   0,   0,  1, 0,   1,   0,   0x44, 0xAC, 0,    0,   0x88, 0x58,
+             1,   0,   2,   0,   16, 0, 'd', 'a', 't', 'a',  0x88, 0x58, 1,   0};
          for (int i = 0; i < 44100; ++i) {
              const auto s = static_cast<std::int16_t>(16384 * std::sin(2 * M_PI * 440 * i / 44100));
              wave.push_back(static_cast<std::uint8_t>(s & 0xFF));
@@ -272,7 +272,10 @@ const badFile badFiles[] = {
      }},
 };
 
-void PrintTo(const badFile& file, std::ostream* out) { *out << file.name; }
+void PrintTo(const badFile& file, std::ostream* out)
+{
+    *out << file.name;
+}
 
 class badFileTest : public musicTest, public ::testing::WithParamInterface<badFile> {};
 
@@ -306,7 +309,8 @@ const damagedFile damagedFiles[] = {
          // from the third frame on, the bytes after it are scrambled.
          std::vector<std::uint8_t> bytes = toneMp3();
          std::size_t first = 0;
-         while (first + 1 < bytes.size() && !(bytes[first] == 0xFF && (bytes[first + 1] & 0xE0) == 0xE0))
+         while (first + 1 < bytes.size() &&
+                !(bytes[first] == 0xFF && (bytes[first + 1] & 0xE0) == 0xE0))
              ++first;
          int frame = 0;
          for (std::size_t at = first; at + 40 < bytes.size(); ++at) {
@@ -322,7 +326,10 @@ const damagedFile damagedFiles[] = {
      }},
 };
 
-void PrintTo(const damagedFile& file, std::ostream* out) { *out << file.name; }
+void PrintTo(const damagedFile& file, std::ostream* out)
+{
+    *out << file.name;
+}
 
 class damagedFileTest : public musicTest, public ::testing::WithParamInterface<damagedFile> {};
 

@@ -16,7 +16,10 @@ namespace {
 
 constexpr DWORD clearAll = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
 
-int channel(std::uint32_t p, int shift) { return int(p >> shift & 255); }
+int channel(std::uint32_t p, int shift)
+{
+    return int(p >> shift & 255);
+}
 
 // One device for the whole program, as in the demo: 640 x 480 back buffer and three targets.
 class postfx : public ::testing::Test {
@@ -35,7 +38,10 @@ protected:
 
     void SetUp() override { dev->resetStages(); }
 
-    static std::vector<std::uint32_t> pixels(int target) { return qevtest::readTarget(dev, target); }
+    static std::vector<std::uint32_t> pixels(int target)
+    {
+        return qevtest::readTarget(dev, target);
+    }
 
     static void fill(int target, DWORD colour)
     {
@@ -57,7 +63,7 @@ protected:
 TEST_F(postfx, blurWithoutPassesMixesOnceAndLeavesThePartner)
 {
     const int source = targets[0], destination = targets[1], partner = targets[2];
-    fill(source, 0xFFC8C8C8);  // 200
+    fill(source, 0xFFC8C8C8); // 200
     fill(partner, 0xFF123456);
     zoomblur blur(dev, quads);
     blur.apply(source, destination, partner, 0.5f, 0.5f, 0, 0.005f, 0.5f, 0.002f);
@@ -73,7 +79,7 @@ TEST_F(postfx, blurWithoutPassesMixesOnceAndLeavesThePartner)
 TEST_F(postfx, lastPassAddsAndTheFinalPassKeepsItsOperation)
 {
     const int source = targets[0], destination = targets[1], partner = targets[2];
-    fill(source, 0xFF646464);  // 100
+    fill(source, 0xFF646464); // 100
     zoomblur blur(dev, quads);
     // One pass with k = 0 below the threshold: partner := 100 * 127/255 + 100, about 149.8;
     // the final pass adds again: 149.8 * 127/255 + 149.8, about 224.4.
@@ -141,7 +147,10 @@ TEST_F(postfx, worldQuadNegatesYAndFollowsTheProjection)
 TEST_F(postfx, zoomLayersAddTheirAlphaWeightedTexture)
 {
     IDirect3DTexture9* grey = solid(0xFF646464); // 100
-    struct { float strength; int expected; } cases[] = {{0.0f, 0}, {0.5f, 50}, {1.0f, 100}, {3.0f, 100}};
+    struct {
+        float strength;
+        int expected;
+    } cases[] = {{0.0f, 0}, {0.5f, 50}, {1.0f, 100}, {3.0f, 100}};
     for (const auto& c : cases) {
         const int target = targets[0];
         dev->begin(target, 0xFF000000, clearAll);

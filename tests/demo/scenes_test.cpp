@@ -15,7 +15,10 @@
 
 namespace {
 
-DWORD floatBits(float f) { return std::bit_cast<DWORD>(f); }
+DWORD floatBits(float f)
+{
+    return std::bit_cast<DWORD>(f);
+}
 
 class scenes : public ::testing::Test {
 protected:
@@ -79,7 +82,10 @@ int lcgNext(std::uint32_t& state)
 
 TEST_F(scenes, aTunnelFrameDrawsOneRandomNumberAndACloudFrameNone)
 {
-    struct { float t; int draws; } cases[] = {{3.0f, 1}, {55.0f, 1}, {30.0f, 0}, {100.0f, 0}};
+    struct {
+        float t;
+        int draws;
+    } cases[] = {{3.0f, 1}, {55.0f, 1}, {30.0f, 0}, {100.0f, 0}};
     for (const auto& c : cases) {
         qev::srand(1234);
         drawFrame(*demo, c.t);

@@ -47,7 +47,10 @@ const char* texturesDestroyed = "entering ~texture\\.\\.\n"
 TEST(startupDeathTest, noiseVolumeFailuresAreReportedFromMain)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    struct { const char* call; const char* site; } cases[] = {
+    struct {
+        const char* call;
+        const char* site;
+    } cases[] = {
         {"CreateVolumeTexture", "if (created != D3D_OK)"},
         {"LockBox", "volume->LockBox(0, &box, nullptr, 0)"},
     };

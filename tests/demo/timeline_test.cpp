@@ -15,16 +15,25 @@
 
 namespace {
 
-float above(float t) { return std::nextafter(t, 1e9f); }
-float below(float t) { return std::nextafter(t, -1e9f); }
+float above(float t)
+{
+    return std::nextafter(t, 1e9f);
+}
+float below(float t)
+{
+    return std::nextafter(t, -1e9f);
+}
 
 TEST(timeline, scenesSwitchAtTheirBoundaries)
 {
-    struct { float t; scene expected; } cases[] = {
-        {0.0f, scene::tunnel},        {19.5f, scene::tunnel},     {20.0f, scene::tunnel},
-        {above(20.0f), scene::cloud}, {35.0f, scene::cloud},      {below(50.0f), scene::cloud},
-        {50.0f, scene::tunnel},       {57.0f, scene::tunnel},     {64.0f, scene::tunnel},
-        {above(64.0f), scene::cloud}, {100.0f, scene::cloud},     {5000.0f, scene::cloud},
+    struct {
+        float t;
+        scene expected;
+    } cases[] = {
+        {0.0f, scene::tunnel},        {19.5f, scene::tunnel}, {20.0f, scene::tunnel},
+        {above(20.0f), scene::cloud}, {35.0f, scene::cloud},  {below(50.0f), scene::cloud},
+        {50.0f, scene::tunnel},       {57.0f, scene::tunnel}, {64.0f, scene::tunnel},
+        {above(64.0f), scene::cloud}, {100.0f, scene::cloud}, {5000.0f, scene::cloud},
     };
     for (const auto& c : cases)
         EXPECT_EQ(sceneAt(c.t), c.expected) << "t = " << c.t;
@@ -113,7 +122,10 @@ TEST(zoomLayers, layersGrowFromPointSevenToOnePointFourOverACycle)
 
 // [SECTION] Captions
 
-std::string textOf(int line) { return captionLines[line].text; }
+std::string textOf(int line)
+{
+    return captionLines[line].text;
+}
 
 int leadingBreaks(const std::string& s)
 {
@@ -125,9 +137,12 @@ int leadingBreaks(const std::string& s)
 
 TEST(captions, linesHaveTheirLengthsAndLineBreaks)
 {
-    struct { int length, leading; bool trailing; } shape[captionLineCount] = {
-        {42, 0, true},  {27, 1, false}, {42, 2, false}, {36, 3, true},  {42, 0, true},
-        {34, 1, false}, {54, 2, false}, {33, 3, true},  {21, 0, true},  {19, 1, false},
+    struct {
+        int length, leading;
+        bool trailing;
+    } shape[captionLineCount] = {
+        {42, 0, true},  {27, 1, false}, {42, 2, false}, {36, 3, true}, {42, 0, true},
+        {34, 1, false}, {54, 2, false}, {33, 3, true},  {21, 0, true}, {19, 1, false},
         {34, 2, false}, {11, 0, false}, {25, 1, false},
     };
     for (int i = 0; i < captionLineCount; ++i) {
@@ -137,8 +152,8 @@ TEST(captions, linesHaveTheirLengthsAndLineBreaks)
         EXPECT_EQ(leadingBreaks(s), shape[i].leading);
         EXPECT_EQ(s.back() == '\n', shape[i].trailing);
         // No other line breaks: each text is one row of the block.
-        const std::string body = s.substr(shape[i].leading, s.size() - shape[i].leading -
-                                                                 (shape[i].trailing ? 1 : 0));
+        const std::string body =
+            s.substr(shape[i].leading, s.size() - shape[i].leading - (shape[i].trailing ? 1 : 0));
         EXPECT_EQ(body.find('\n'), std::string::npos);
         EXPECT_FALSE(body.empty());
         EXPECT_NE(body.front(), ' ');
@@ -192,9 +207,12 @@ TEST(captions, versesAreQuotedAndTheLastBlockIsSigned)
 
 TEST(captions, blocksAreDrawnInTheirTimeWindows)
 {
-    struct { float t; int lines; } cases[] = {
-        {21.0f, 4}, {50.0f, 4},  {above(50.0f), 4}, {64.0f, 4},  {88.9f, 4},
-        {89.0f, 0}, {89.5f, 3},  {102.0f, 3},        {102.5f, 5}, {500.0f, 5},
+    struct {
+        float t;
+        int lines;
+    } cases[] = {
+        {21.0f, 4}, {50.0f, 4}, {above(50.0f), 4}, {64.0f, 4},  {88.9f, 4},
+        {89.0f, 0}, {89.5f, 3}, {102.0f, 3},       {102.5f, 5}, {500.0f, 5},
     };
     captionDraw d[13];
     for (const auto& c : cases)
@@ -234,10 +252,10 @@ TEST(captions, laterBlocksUseTheirOwnProgress)
     EXPECT_NEAR(d[0].fadeSpread, -3.2f, 1e-5f); // block 2 is already running
     EXPECT_NEAR(d[3].fadeSpread, -8.2f, 1e-5f);
     ASSERT_EQ(captionDrawsAt(110.0f, d), 5);
-    EXPECT_FLOAT_EQ(d[0].fadeOffset, 7.0f);      // block 3, p = 10
-    EXPECT_FLOAT_EQ(d[3].fadeSpread, 3.0f);      // signature
+    EXPECT_FLOAT_EQ(d[0].fadeOffset, 7.0f); // block 3, p = 10
+    EXPECT_FLOAT_EQ(d[3].fadeSpread, 3.0f); // signature
     EXPECT_FLOAT_EQ(d[3].fadeOffset, 0.0f);
-    EXPECT_FLOAT_EQ(d[4].fadeOffset, -2.0f);     // closing remark
+    EXPECT_FLOAT_EQ(d[4].fadeOffset, -2.0f); // closing remark
     EXPECT_NEAR(d[4].sizeX, 0.05f + 0.001f * std::cos(25.0f), 1e-7f);
     ASSERT_EQ(captionDrawsAt(116.0f, d), 5);
     for (int i = 0; i < 5; ++i)
@@ -275,9 +293,13 @@ TEST(faces, fadeInWithTheFirstLineAndBounceBelowTheHead)
 
 TEST(pictures, eachZoomsForTenSecondsAndTheEndPictureStays)
 {
-    struct { float t; int picture; float into; } cases[] = {
-        {60.0f, -1, 0}, {60.5f, 0, 0.5f}, {64.0f, 0, 4.0f},  {70.0f, 0, 10.0f},
-        {70.5f, 1, 0.5f}, {85.0f, 2, 5.0f}, {100.0f, 3, 10.0f}, {100.5f, 4, 0.5f},
+    struct {
+        float t;
+        int picture;
+        float into;
+    } cases[] = {
+        {60.0f, -1, 0},     {60.5f, 0, 0.5f},    {64.0f, 0, 4.0f},   {70.0f, 0, 10.0f},
+        {70.5f, 1, 0.5f},   {85.0f, 2, 5.0f},    {100.0f, 3, 10.0f}, {100.5f, 4, 0.5f},
         {110.0f, 4, 10.0f}, {250.0f, 4, 150.0f},
     };
     for (const auto& c : cases) {

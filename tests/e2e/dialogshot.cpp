@@ -32,7 +32,10 @@ void check(bool ok, const std::string& what)
 
 using screenshot = qevtest::image;
 
-int channel(std::uint32_t p, int shift) { return int((p >> shift) & 0xFF); }
+int channel(std::uint32_t p, int shift)
+{
+    return int((p >> shift) & 0xFF);
+}
 
 // Text as the dialog's font draws it: coverage 0..255 per pixel of its cells.
 struct inkMask {
@@ -46,7 +49,8 @@ struct font {
 
     explicit font(const dialogTemplate& dialog)
     {
-        handle = CreateFontA(-MulDiv(dialog.points, GetDeviceCaps(dc, LOGPIXELSY), 72), FW_NORMAL, dialog.face);
+        handle = CreateFontA(-MulDiv(dialog.points, GetDeviceCaps(dc, LOGPIXELSY), 72), FW_NORMAL,
+                             dialog.face);
         SelectObject(dc, handle);
     }
     ~font()
@@ -87,11 +91,13 @@ bool inside(const RECT& r, int x, int y)
 // Whether the mask shows, legibly, with its top left at (x, y): every pixel is the background
 // blended towards the ink by the mask's coverage, and ink and background differ strongly. Pixels
 // inside `covered` (other controls that the template lets overlap this one) are not compared.
-bool showsAt(const screenshot& shot, const inkMask& m, int x, int y, const std::vector<RECT>& covered = {})
+bool showsAt(const screenshot& shot, const inkMask& m, int x, int y,
+             const std::vector<RECT>& covered = {})
 {
     auto seen = [&](int i) {
-        return std::none_of(covered.begin(), covered.end(),
-                            [&](const RECT& r) { return inside(r, x + i % m.width, y + i / m.width); });
+        return std::none_of(covered.begin(), covered.end(), [&](const RECT& r) {
+            return inside(r, x + i % m.width, y + i / m.width);
+        });
     };
     std::uint32_t back = 0, ink = 0;
     int inkCoverage = -1;
@@ -128,8 +134,8 @@ bool showsAt(const screenshot& shot, const inkMask& m, int x, int y, const std::
 
 // Whether the text shows whole somewhere inside the rectangle; when `alone`, with nothing but
 // background after it up to `rightMargin` pixels before the rectangle's right edge.
-bool showsInside(const screenshot& shot, const font& f, const std::string& text, RECT r, bool alone = false,
-                 int rightMargin = 0)
+bool showsInside(const screenshot& shot, const font& f, const std::string& text, RECT r,
+                 bool alone = false, int rightMargin = 0)
 {
     const inkMask m = f.mask(text);
     auto nothingAfter = [&](int x, int y) {
@@ -141,7 +147,8 @@ bool showsInside(const screenshot& shot, const font& f, const std::string& text,
         return true;
     };
     for (int y = std::max(0, int(r.top)); y + m.height <= std::min(int(r.bottom), shot.height); ++y)
-        for (int x = std::max(0, int(r.left)); x + m.width <= std::min(int(r.right), shot.width); ++x)
+        for (int x = std::max(0, int(r.left)); x + m.width <= std::min(int(r.right), shot.width);
+             ++x)
             if (showsAt(shot, m, x, y) && (!alone || nothingAfter(x, y)))
                 return true;
     return false;
@@ -149,8 +156,8 @@ bool showsInside(const screenshot& shot, const font& f, const std::string& text,
 
 bool uniformOutline(const screenshot& shot, RECT r, std::uint32_t& colour)
 {
-    if (r.left < 0 || r.top < 0 || r.right > shot.width || r.bottom > shot.height || r.right - r.left < 3 ||
-        r.bottom - r.top < 3)
+    if (r.left < 0 || r.top < 0 || r.right > shot.width || r.bottom > shot.height ||
+        r.right - r.left < 3 || r.bottom - r.top < 3)
         return false;
     colour = shot.at(r.left, r.top);
     for (int x = r.left; x < r.right; ++x)
@@ -167,7 +174,8 @@ bool fieldAt(const screenshot& shot, RECT r)
 {
     std::uint32_t border = 0, inner = 0;
     return uniformOutline(shot, r, border) &&
-           uniformOutline(shot, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, inner) && inner != border;
+           uniformOutline(shot, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, inner) &&
+           inner != border;
 }
 
 RECT offset(RECT r, int x, int y)
@@ -204,14 +212,16 @@ int main(int argc, char** argv)
     const SIZE letters = f.extent("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     const int baseX = (letters.cx / 26 + 1) / 2, baseY = letters.cy;
     auto pixels = [&](int x, int y, int w, int h) {
-        return RECT{MulDiv(x, baseX, 4), MulDiv(y, baseY, 8), MulDiv(x + w, baseX, 4), MulDiv(y + h, baseY, 8)};
+        return RECT{MulDiv(x, baseX, 4), MulDiv(y, baseY, 8), MulDiv(x + w, baseX, 4),
+                    MulDiv(y + h, baseY, 8)};
     };
     const RECT client = pixels(0, 0, dialog.width, dialog.height);
-    std::printf("dialog base units %d x %d, client %d x %d, window %d x %d at %d, %d\n", baseX, baseY,
-                int(client.right), int(client.bottom), winW, winH, winX, winY);
+    std::printf("dialog base units %d x %d, client %d x %d, window %d x %d at %d, %d\n", baseX,
+                baseY, int(client.right), int(client.bottom), winW, winH, winX, winY);
 
     // Centred on the screen, and the client area plus no more than a frame and a caption.
-    check(std::abs(winX - (shot.width - winW) / 2) <= 1 && std::abs(winY - (shot.height - winH) / 2) <= 1,
+    check(std::abs(winX - (shot.width - winW) / 2) <= 1 &&
+              std::abs(winY - (shot.height - winH) / 2) <= 1,
           "the dialog is not centred on the screen");
     check(winW >= client.right && winW <= client.right + 24, "window width off the template's");
     check(winH >= client.bottom && winH <= client.bottom + 60, "window height off the template's");
@@ -226,7 +236,9 @@ int main(int argc, char** argv)
     for (int y = winY; y < winY + winH - client.bottom + 1 && originX < 0; ++y)
         for (int x = winX; x < winX + winW - client.right + 1 && originX < 0; ++x)
             if (std::all_of(fields.begin(), fields.end(), [&](const dialogItem* field) {
-                    return fieldAt(shot, offset(pixels(field->x, field->y, field->width, field->height), x, y));
+                    return fieldAt(
+                        shot,
+                        offset(pixels(field->x, field->y, field->width, field->height), x, y));
                 }))
                 originX = x, originY = y;
     check(originX >= 0, "no client origin puts the three fields at their template rectangles");
@@ -267,7 +279,8 @@ int main(int argc, char** argv)
         }
         case dialogItemKind::defaultButton:
             button = r;
-            check(showsInside(shot, f, item.text, r), "the button does not show \"" + std::string(item.text) + "\"");
+            check(showsInside(shot, f, item.text, r),
+                  "the button does not show \"" + std::string(item.text) + "\"");
             break;
         case dialogItemKind::icon: {
             int red = 0;
@@ -280,9 +293,11 @@ int main(int argc, char** argv)
         }
     }
     // The title, in the caption above the client area.
-    check(showsInside(shot, f, dialog.title, {winX, winY, winX + winW, originY}), "no title above the client area");
+    check(showsInside(shot, f, dialog.title, {winX, winY, winX + winW, originY}),
+          "no title above the client area");
     if (failures)
         return 1;
-    std::printf("button %d %d\n", int(button.left + button.right) / 2, int(button.top + button.bottom) / 2);
+    std::printf("button %d %d\n", int(button.left + button.right) / 2,
+                int(button.top + button.bottom) / 2);
     return 0;
 }

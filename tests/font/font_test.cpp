@@ -23,7 +23,10 @@ namespace {
 constexpr int screenWidth = 640;
 constexpr int screenHeight = 480;
 
-device* fontTestDevice() { return qevtest::sharedDevice(); }
+device* fontTestDevice()
+{
+    return qevtest::sharedDevice();
+}
 
 constexpr int atlas = font::atlasSize;
 constexpr float W = screenWidth;
@@ -60,8 +63,8 @@ std::vector<std::uint16_t> atlasTexels(font& f)
     D3DLOCKED_RECT locked{};
     EXPECT_EQ(f.texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     for (int y = 0; y < atlas; ++y)
-        std::memcpy(&texels[y * atlas], static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch,
-                    atlas * 2);
+        std::memcpy(&texels[y * atlas],
+                    static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch, atlas * 2);
     f.texture->UnlockRect(0);
     return texels;
 }
@@ -106,7 +109,10 @@ std::vector<std::uint32_t> drawAndRead(DWORD background, F&& draw)
     return pixels;
 }
 
-int red(std::uint32_t pixel) { return (pixel >> 16) & 0xFF; }
+int red(std::uint32_t pixel)
+{
+    return (pixel >> 16) & 0xFF;
+}
 
 // [SECTION] atlas
 
@@ -153,7 +159,8 @@ TEST(atlas, texelsAreWhiteWithTheCoverageInTheTopFourBits)
     HDC dc = CreateCompatibleDC(nullptr);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(dc, atlas, -atlas, &bits);
-    HFONT face = CreateFontA(-MulDiv(36, GetDeviceCaps(dc, LOGPIXELSY), 72), FW_NORMAL, "Bookman Old Style");
+    HFONT face =
+        CreateFontA(-MulDiv(36, GetDeviceCaps(dc, LOGPIXELSY), 72), FW_NORMAL, "Bookman Old Style");
     SelectObject(dc, bitmap);
     SelectObject(dc, face);
     SetTextColor(dc, 0xFFFFFF);
@@ -229,11 +236,18 @@ TEST(drawText, quadsFollowTheGlyphTableScaledByTheSpaceCell)
     struct corner {
         float x, y, u, v;
     } expected[12] = {
-        {left, bottom, a[0], a[3]}, {left, top, a[0], a[1]}, {left + widthA, bottom, a[2], a[3]},
-        {left + widthA, top, a[2], a[1]}, {left + widthA, bottom, a[2], a[3]}, {left, top, a[0], a[1]},
-        {left + widthA, bottom, b[0], b[3]}, {left + widthA, top, b[0], b[1]},
-        {left + widthA + widthB, bottom, b[2], b[3]}, {left + widthA + widthB, top, b[2], b[1]},
-        {left + widthA + widthB, bottom, b[2], b[3]}, {left + widthA, top, b[0], b[1]},
+        {left, bottom, a[0], a[3]},
+        {left, top, a[0], a[1]},
+        {left + widthA, bottom, a[2], a[3]},
+        {left + widthA, top, a[2], a[1]},
+        {left + widthA, bottom, a[2], a[3]},
+        {left, top, a[0], a[1]},
+        {left + widthA, bottom, b[0], b[3]},
+        {left + widthA, top, b[0], b[1]},
+        {left + widthA + widthB, bottom, b[2], b[3]},
+        {left + widthA + widthB, top, b[2], b[1]},
+        {left + widthA + widthB, bottom, b[2], b[3]},
+        {left + widthA, top, b[0], b[1]},
     };
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(i);
@@ -319,7 +333,8 @@ TEST(drawText, fadeStrengthPerCharacter)
     for (const fadeCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.text << " spread " << c.fadeSpread << " offset "
                                           << c.fadeOffset << " alpha " << c.alpha);
-        f.drawText(0.1f, 0.5f, 0, 0.05f, 0.08f, 0, c.colour, c.text, false, c.fadeSpread, c.fadeOffset, c.alpha);
+        f.drawText(0.1f, 0.5f, 0, 0.05f, 0.08f, 0, c.colour, c.text, false, c.fadeSpread,
+                   c.fadeOffset, c.alpha);
         const std::vector<vertex> v = lastBatch(f);
         for (std::size_t q = 0; q < c.diffuse.size(); ++q)
             for (int k = 0; k < 6; ++k)
@@ -331,7 +346,10 @@ TEST(drawText, fadeStrengthPerCharacter)
 TEST(drawText, codesWithoutAGlyphAreSkipped)
 {
     font& f = builtFont();
-    f.drawText(0.1f, 0.5f, 0, 0.05f, 0.08f, 0, 0xFFFFFFFF, "a\x01\xFC\xFF" "b", false, 0, -1, 1);
+    f.drawText(0.1f, 0.5f, 0, 0.05f, 0.08f, 0, 0xFFFFFFFF,
+               "a\x01\xFC\xFF"
+               "b",
+               false, 0, -1, 1);
     const std::vector<vertex> v = lastBatch(f);
     const float* a = f.glyphs['a' - 32];
     const float* b = f.glyphs['b' - 32];
@@ -361,9 +379,12 @@ TEST(drawText, emptyTextSetsTheStatesAndDrawsNothing)
     struct state {
         D3DRENDERSTATETYPE type;
         DWORD value;
-    } states[] = {{D3DRS_ALPHABLENDENABLE, TRUE}, {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
-                  {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}, {D3DRS_CULLMODE, D3DCULL_NONE},
-                  {D3DRS_ZENABLE, FALSE}, {D3DRS_FOGENABLE, FALSE}};
+    } states[] = {{D3DRS_ALPHABLENDENABLE, TRUE},
+                  {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+                  {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
+                  {D3DRS_CULLMODE, D3DCULL_NONE},
+                  {D3DRS_ZENABLE, FALSE},
+                  {D3DRS_FOGENABLE, FALSE}};
     for (const state& s : states) {
         DWORD value = 0xDEAD;
         d3d->GetRenderState(s.type, &value);
@@ -396,7 +417,8 @@ TEST(drawText, everyBatchIsDrawn)
         for (int i = 0; i < count; ++i)
             text += (i > 0 && i % 50 == 0) ? "\n|" : "|"; // 50 bars on a line
         const std::vector<std::uint32_t> pixels = drawAndRead(0, [&] {
-            f.drawText(0.02f, 0.2f, 0, sizeX, sizeY, 0, 0xFFFFFFFF, text.c_str(), false, 1, 0, 1); // no fade
+            f.drawText(0.02f, 0.2f, 0, sizeX, sizeY, 0, 0xFFFFFFFF, text.c_str(), false, 1, 0,
+                       1); // no fade
         });
         for (int i = 0; i < count; ++i) {
             const float x = W * 0.02f - 0.5f + (i % 50) * advance;
@@ -445,10 +467,11 @@ TEST(drawText, fullFadeOffsetLeavesThePictureUntouched)
 TEST(drawText, captionIsLegible)
 {
     font& f = builtFont();
-    const char* lines[] = {"\"Vi for igenom ljusets l\xE5nga, tr\xE5nga r\xF6r,\n",
-                           "\nd\xE4r stj\xE4rnorna var streck av eld,",
-                           "\n\noch ingen fr\xE5gar oss vart vi \xE4r p\xE5 v\xE4g eller varf\xF6r,",
-                           "\n\n\nf\xF6rr\xE4n gryningen t\xE4nder oss.\"\n"};
+    const char* lines[] = {
+        "\"Vi for igenom ljusets l\xE5nga, tr\xE5nga r\xF6r,\n",
+        "\nd\xE4r stj\xE4rnorna var streck av eld,",
+        "\n\noch ingen fr\xE5gar oss vart vi \xE4r p\xE5 v\xE4g eller varf\xF6r,",
+        "\n\n\nf\xF6rr\xE4n gryningen t\xE4nder oss.\"\n"};
     const std::vector<std::uint32_t> pixels = drawAndRead(0x00102030, [&] {
         for (const char* line : lines)
             f.drawText(0.5f, 0.4f, 0, 0.05f, 0.08f, 0, 0xFFFFFFFF, line, true, 1, 0, 1);
@@ -476,7 +499,8 @@ TEST(build, reportsAFailingTextureAndThenDrawsNothing)
     struct failure {
         const char* call;
         HRESULT result;
-    } failures[] = {{"CreateTexture", E_OUTOFMEMORY}, {"CreateVertexBuffer", D3DERR_OUTOFVIDEOMEMORY},
+    } failures[] = {{"CreateTexture", E_OUTOFMEMORY},
+                    {"CreateVertexBuffer", D3DERR_OUTOFVIDEOMEMORY},
                     {"LockRect", D3DERR_INVALIDCALL}};
     for (const failure& fail : failures) {
         SCOPED_TRACE(fail.call);
@@ -486,7 +510,9 @@ TEST(build, reportsAFailingTextureAndThenDrawsNothing)
         d3d9faults::reset();
         EXPECT_EQ(broken.vertexBuffer, nullptr);
         const std::vector<std::uint32_t> pixels = drawAndRead(0x00808080, [&] {
-            EXPECT_EQ(broken.drawText(0.5f, 0.5f, 0, 0.1f, 0.2f, 0, 0xFFFFFFFF, "Tack", true, 0, 0, 1), 0);
+            EXPECT_EQ(
+                broken.drawText(0.5f, 0.5f, 0, 0.1f, 0.2f, 0, 0xFFFFFFFF, "Tack", true, 0, 0, 1),
+                0);
         });
         for (std::uint32_t p : pixels)
             ASSERT_EQ(p & 0xFFFFFF, 0x808080u);

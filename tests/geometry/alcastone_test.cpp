@@ -15,9 +15,10 @@ TEST(alcastoneSizeFor, followsTheBudget)
     struct sizeCase {
         int polygons, n, vertices, indices;
     };
-    for (const sizeCase& c : {sizeCase{12, 1, 16, 36}, sizeCase{47, 1, 16, 36}, sizeCase{48, 2, 42, 144},
-                              sizeCase{4000, 18, 2090, 11664}, sizeCase{6000, 22, 3082, 17424},
-                              sizeCase{22187, 42, 10922, 63504}, sizeCase{22188, 43, 11440, 66564}}) {
+    for (const sizeCase& c :
+         {sizeCase{12, 1, 16, 36}, sizeCase{47, 1, 16, 36}, sizeCase{48, 2, 42, 144},
+          sizeCase{4000, 18, 2090, 11664}, sizeCase{6000, 22, 3082, 17424},
+          sizeCase{22187, 42, 10922, 63504}, sizeCase{22188, 43, 11440, 66564}}) {
         const alcastoneSize s = alcastoneSizeFor(c.polygons);
         EXPECT_EQ(s.n, c.n) << c.polygons;
         EXPECT_EQ(s.vertices, c.vertices) << c.polygons;
@@ -31,11 +32,15 @@ struct cube {
     std::vector<std::array<float, 3>> positions;
     std::vector<std::uint16_t> indices;
 
-    explicit cube(int n) : n(n), positions(std::size_t(alcastoneSizeFor(12 * n * n).vertices)), indices(std::size_t(36 * n * n))
+    explicit cube(int n)
+        : n(n), positions(std::size_t(alcastoneSizeFor(12 * n * n).vertices)),
+          indices(std::size_t(36 * n * n))
     {
         auto* base = reinterpret_cast<unsigned char*>(positions.data());
         writeCubePositions(n, base, sizeof positions[0]);
-        writeCubeIndices(n, indices.data(), [&](int v) { return findCoincidentPosition(v, base, base, sizeof positions[0]); });
+        writeCubeIndices(n, indices.data(), [&](int v) {
+            return findCoincidentPosition(v, base, base, sizeof positions[0]);
+        });
     }
 };
 
@@ -70,12 +75,14 @@ TEST(alcastoneCube, theSmallestCubeWeldsBand2OntoTheEightCorners)
 
 TEST(findCoincidentPosition, returnsTheLowestVertexWithinTheToleranceElseItself)
 {
-    const std::vector<std::array<float, 3>> p = {{0, 0, 0}, {1, 1, 1}, {1.005f, 1, 1}, {1, 1, 1}, {2, 0, 0}, {1.0102f, 1, 1}};
+    const std::vector<std::array<float, 3>> p = {{0, 0, 0}, {1, 1, 1}, {1.005f, 1, 1},
+                                                 {1, 1, 1}, {2, 0, 0}, {1.0102f, 1, 1}};
     const auto* base = reinterpret_cast<const unsigned char*>(p.data());
     const int stride = sizeof p[0];
     EXPECT_EQ(findCoincidentPosition(3, base, base, stride), 1);
-    EXPECT_EQ(findCoincidentPosition(2, base, base, stride), 1);  // 0.005^2 is below 0.0001
-    EXPECT_EQ(findCoincidentPosition(5, base, base, stride), 2);  // 0.0102 from vertex 1 is too far; vertex 2 is near
+    EXPECT_EQ(findCoincidentPosition(2, base, base, stride), 1); // 0.005^2 is below 0.0001
+    EXPECT_EQ(findCoincidentPosition(5, base, base, stride),
+              2); // 0.0102 from vertex 1 is too far; vertex 2 is near
     EXPECT_EQ(findCoincidentPosition(4, base, base, stride), 4);
     EXPECT_EQ(findCoincidentPosition(1, base, base, stride), 1);
     EXPECT_EQ(findCoincidentPosition(0, base, base, stride), 0);
@@ -95,16 +102,20 @@ TEST(alcastoneCube, isClosedWeldedAndOutwardFacing)
                 ++walked[{v[k], v[(k + 1) % 3]}];
                 if (v[k] >= band2) {
                     const int r = (v[k] - band2) / w, col = (v[k] - band2) % w;
-                    EXPECT_TRUE(r > 0 && r < n && col > 0 && col < 3 * n) << "n " << n << " uses border vertex " << v[k];
+                    EXPECT_TRUE(r > 0 && r < n && col > 0 && col < 3 * n)
+                        << "n " << n << " uses border vertex " << v[k];
                 }
             }
             const auto &p0 = c.positions[std::size_t(v[0])], &p1 = c.positions[std::size_t(v[1])],
                        &p2 = c.positions[std::size_t(v[2])];
             const float a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
             const float b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-            const float nrm[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-            const float centroid[3] = {p0[0] + p1[0] + p2[0], p0[1] + p1[1] + p2[1], p0[2] + p1[2] + p2[2]};
-            EXPECT_GT(nrm[0] * centroid[0] + nrm[1] * centroid[1] + nrm[2] * centroid[2], 0.0f) << "n " << n << " triangle " << t / 3;
+            const float nrm[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                                  a[0] * b[1] - a[1] * b[0]};
+            const float centroid[3] = {p0[0] + p1[0] + p2[0], p0[1] + p1[1] + p2[1],
+                                       p0[2] + p1[2] + p2[2]};
+            EXPECT_GT(nrm[0] * centroid[0] + nrm[1] * centroid[1] + nrm[2] * centroid[2], 0.0f)
+                << "n " << n << " triangle " << t / 3;
         }
         int open = 0;
         for (const auto& [e, count] : walked) {

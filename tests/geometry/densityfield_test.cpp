@@ -9,7 +9,8 @@ namespace {
 // Distance of a cell from a centre, in normalised volume coordinates.
 double distance(const grid& g, int x, int y, int z, const vec3& c)
 {
-    const double u = double(x) / (g.nx - 1) - c.x, v = double(y) / (g.ny - 1) - c.y, w = double(z) / (g.nz - 1) - c.z;
+    const double u = double(x) / (g.nx - 1) - c.x, v = double(y) / (g.ny - 1) - c.y,
+                 w = double(z) / (g.nz - 1) - c.z;
     return std::sqrt(u * u + v * v + w * w);
 }
 
@@ -30,9 +31,10 @@ TEST(splatGrid, reachesExactlyTheCellsWithinRadiusTimesRootTen)
         vec3 centre;
         float radius;
     };
-    for (const splatCase& c : {splatCase{"centred", {0.5f, 0.5f, 0.5f}, 0.05f},
-                               splatCase{"off centre, wide", {0.2f, 0.7f, 0.45f}, 0.1f},
-                               splatCase{"centre outside the volume", {-0.05f, 0.5f, 1.08f}, 0.05f}}) {
+    for (const splatCase& c :
+         {splatCase{"centred", {0.5f, 0.5f, 0.5f}, 0.05f},
+          splatCase{"off centre, wide", {0.2f, 0.7f, 0.45f}, 0.1f},
+          splatCase{"centre outside the volume", {-0.05f, 0.5f, 1.08f}, 0.05f}}) {
         grid g(25, 25, 25);
         splatGrid(g, c.radius, 10.0f, c.centre);
         const double reach = double(c.radius) * std::sqrt(10.0);
@@ -42,9 +44,11 @@ TEST(splatGrid, reachesExactlyTheCellsWithinRadiusTimesRootTen)
                 for (int x = 0; x < 25; ++x) {
                     const double d = distance(g, x, y, z, c.centre);
                     if (d > reach) {
-                        EXPECT_EQ(g.at(x, y, z), 0.0f) << c.what << " at " << x << " " << y << " " << z;
+                        EXPECT_EQ(g.at(x, y, z), 0.0f)
+                            << c.what << " at " << x << " " << y << " " << z;
                     } else if (d < reach * 0.99) {
-                        EXPECT_GT(g.at(x, y, z), 0.0f) << c.what << " at " << x << " " << y << " " << z;
+                        EXPECT_GT(g.at(x, y, z), 0.0f)
+                            << c.what << " at " << x << " " << y << " " << z;
                     }
                     raised += g.at(x, y, z) > 0.0f;
                 }
@@ -95,7 +99,8 @@ TEST(blurGrid, averagesTheTwentySevenNeighboursOfInteriorCellsOnly)
                     for (int j = -1; j <= 1; ++j)
                         for (int i = -1; i <= 1; ++i)
                             sum += source.at(x + i, y + j, z + k);
-                EXPECT_EQ(destination.at(x, y, z), float(sum * 0.037037037037037035)) << x << " " << y << " " << z;
+                EXPECT_EQ(destination.at(x, y, z), float(sum * 0.037037037037037035))
+                    << x << " " << y << " " << z;
             }
 }
 

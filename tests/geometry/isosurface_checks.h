@@ -39,8 +39,8 @@ inline int openEdges(const std::vector<isoTriangle>& tris)
             float a[3], b[3];
             std::memcpy(a, edge.first.data(), sizeof a);
             std::memcpy(b, edge.second.data(), sizeof b);
-            ADD_FAILURE() << "edge (" << a[0] << ", " << a[1] << ", " << a[2] << ") -> (" << b[0] << ", " << b[1]
-                          << ", " << b[2] << ") walked " << count << " times, back "
+            ADD_FAILURE() << "edge (" << a[0] << ", " << a[1] << ", " << a[2] << ") -> (" << b[0]
+                          << ", " << b[1] << ", " << b[2] << ") walked " << count << " times, back "
                           << (back == walked.end() ? 0 : back->second);
         }
     }
@@ -59,7 +59,8 @@ inline std::array<float, 3> windingNormal(const isoTriangle& t)
 }
 
 // Both the winding (right-hand rule) and the stored normals point away from `centre`.
-inline void expectOutwardFacing(const std::vector<isoTriangle>& tris, const std::array<float, 3>& centre)
+inline void expectOutwardFacing(const std::vector<isoTriangle>& tris,
+                                const std::array<float, 3>& centre)
 {
     for (const auto& t : tris) {
         const float* p0 = t.vertex[0].position;
@@ -74,7 +75,8 @@ inline void expectOutwardFacing(const std::vector<isoTriangle>& tris, const std:
             float away[3];
             for (int a = 0; a < 3; ++a)
                 away[a] = vx.position[a] - centre[a];
-            EXPECT_GT(vx.normal[0] * away[0] + vx.normal[1] * away[1] + vx.normal[2] * away[2], 0.0f)
+            EXPECT_GT(vx.normal[0] * away[0] + vx.normal[1] * away[1] + vx.normal[2] * away[2],
+                      0.0f)
                 << "normal faces inward";
         }
     }

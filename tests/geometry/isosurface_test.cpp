@@ -91,7 +91,8 @@ TEST_F(isoSurface, theIsoLevelDecidesWhereTheSurfaceCuts)
     bool seen = false;
     for (const auto& t : extract(g, 1.0f))
         for (const auto& v : t.vertex)
-            seen = seen || (v.position[0] == 3.75f - 3.5f && v.position[1] == -0.5f && v.position[2] == -0.5f);
+            seen = seen || (v.position[0] == 3.75f - 3.5f && v.position[1] == -0.5f &&
+                            v.position[2] == -0.5f);
     EXPECT_TRUE(seen);
     setIsoLevel(1.5f);
     EXPECT_TRUE(extract(g, 1.0f).empty());

@@ -10,7 +10,7 @@
 
 namespace {
 
-using segment = std::pair<int, int>;  // directed, from edge point to edge point
+using segment = std::pair<int, int>; // directed, from edge point to edge point
 
 std::vector<std::array<int, 3>> trianglesOf(int cubeIndex)
 {
@@ -59,8 +59,10 @@ TEST(marchingCubesTables, edgeMaskMarksExactlyTheEdgesWhoseCornersDiffer)
     EXPECT_EQ(marchingCubesEdgeTable[3], 0x30a);
     for (int i = 0; i < 256; ++i)
         for (int e = 0; e < 12; ++e) {
-            const bool crossed = inside(i, marchingCubesEdgeCorners[e][0]) != inside(i, marchingCubesEdgeCorners[e][1]);
-            EXPECT_EQ(bool(marchingCubesEdgeTable[i] & (1 << e)), crossed) << "cube " << i << " edge " << e;
+            const bool crossed = inside(i, marchingCubesEdgeCorners[e][0]) !=
+                                 inside(i, marchingCubesEdgeCorners[e][1]);
+            EXPECT_EQ(bool(marchingCubesEdgeTable[i] & (1 << e)), crossed)
+                << "cube " << i << " edge " << e;
         }
 }
 
@@ -105,10 +107,12 @@ TEST(marchingCubesTables, eachRowIsAnOrientedPatchBoundedByTheCellFaces)
             for (int k = 0; k < 3; ++k)
                 ++walked[{t[k], t[(k + 1) % 3]}];
         for (const auto& [s, count] : walked) {
-            EXPECT_EQ(count, 1) << "cube " << i << " walks " << s.first << "-" << s.second << " twice";
+            EXPECT_EQ(count, 1) << "cube " << i << " walks " << s.first << "-" << s.second
+                                << " twice";
             if (!walked.count({s.second, s.first})) {
                 EXPECT_NE(faceOf(s.first, s.second).first, -1)
-                    << "cube " << i << " leaves " << s.first << "-" << s.second << " open inside the cell";
+                    << "cube " << i << " leaves " << s.first << "-" << s.second
+                    << " open inside the cell";
             }
         }
     }
@@ -122,16 +126,20 @@ TEST(marchingCubesTables, trianglesFaceTheCornersBelowTheIsoLevel)
             const auto p0 = midpoint2(t[0]), p1 = midpoint2(t[1]), p2 = midpoint2(t[2]);
             const int u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
             const int v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-            const int n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            const int n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                              u[0] * v[1] - u[1] * v[0]};
             int toward = 0;
             for (int e : t) {
                 int a = marchingCubesEdgeCorners[e][0], b = marchingCubesEdgeCorners[e][1];
                 if (!inside(i, a))
                     std::swap(a, b);
                 for (int axis = 0; axis < 3; ++axis)
-                    toward += (marchingCubesCornerOffsets[a][axis] - marchingCubesCornerOffsets[b][axis]) * n[axis];
+                    toward += (marchingCubesCornerOffsets[a][axis] -
+                               marchingCubesCornerOffsets[b][axis]) *
+                              n[axis];
             }
-            EXPECT_GT(toward, 0) << "cube " << i << " triangle " << t[0] << " " << t[1] << " " << t[2];
+            EXPECT_GT(toward, 0) << "cube " << i << " triangle " << t[0] << " " << t[1] << " "
+                                 << t[2];
         }
 }
 
@@ -146,7 +154,7 @@ struct faceCuts {
 
 std::map<std::pair<int, int>, faceCuts> faceCutsByPattern()
 {
-    std::map<std::pair<int, int>, faceCuts> out;  // key (axis, 4-bit pattern)
+    std::map<std::pair<int, int>, faceCuts> out; // key (axis, 4-bit pattern)
     for (int i = 0; i < 256; ++i)
         for (int axis = 0; axis < 3; ++axis)
             for (int side = 0; side < 2; ++side) {
@@ -156,16 +164,19 @@ std::map<std::pair<int, int>, faceCuts> faceCutsByPattern()
                         bool same = true;
                         for (int a = 0; a < 3; ++a)
                             same = same && (a == axis ? marchingCubesCornerOffsets[c][a] == 0
-                                                      : marchingCubesCornerOffsets[c][a] == marchingCubesCornerOffsets[corner][a]);
+                                                      : marchingCubesCornerOffsets[c][a] ==
+                                                            marchingCubesCornerOffsets[corner][a]);
                         if (same)
                             return c;
                     }
                     return -1;
                 };
                 auto lowerEdge = [&](int e) {
-                    const int a = lower(marchingCubesEdgeCorners[e][0]), b = lower(marchingCubesEdgeCorners[e][1]);
+                    const int a = lower(marchingCubesEdgeCorners[e][0]),
+                              b = lower(marchingCubesEdgeCorners[e][1]);
                     for (int f = 0; f < 12; ++f)
-                        if (marchingCubesEdgeCorners[f][0] == a && marchingCubesEdgeCorners[f][1] == b)
+                        if (marchingCubesEdgeCorners[f][0] == a &&
+                            marchingCubesEdgeCorners[f][1] == b)
                             return f;
                     return -1;
                 };
@@ -179,7 +190,8 @@ std::map<std::pair<int, int>, faceCuts> faceCutsByPattern()
                         const int e0 = t[k], e1 = t[(k + 1) % 3];
                         if (faceOf(e0, e1) != std::pair{axis, side})
                             continue;
-                        cuts.insert(side == 0 ? segment{lowerEdge(e0), lowerEdge(e1)} : segment{lowerEdge(e1), lowerEdge(e0)});
+                        cuts.insert(side == 0 ? segment{lowerEdge(e0), lowerEdge(e1)}
+                                              : segment{lowerEdge(e1), lowerEdge(e0)});
                     }
                 out[{axis, pattern}].variants.insert(cuts);
             }
@@ -205,8 +217,11 @@ TEST(marchingCubesTables, neighbouringCellsCutEveryFaceAlike)
         // One segment separates a single corner or a side; a diagonal pattern needs two; an
         // empty or full face none.
         const int insideCorners = __builtin_popcount(unsigned(key.second));
-        const std::size_t expected = insideCorners == 0 || insideCorners == 4 ? 0 : diagonal(key.first, key.second) ? 2 : 1;
-        EXPECT_EQ(found.variants.begin()->size(), expected) << "axis " << key.first << " pattern " << key.second;
+        const std::size_t expected = insideCorners == 0 || insideCorners == 4 ? 0
+                                     : diagonal(key.first, key.second)        ? 2
+                                                                              : 1;
+        EXPECT_EQ(found.variants.begin()->size(), expected)
+            << "axis " << key.first << " pattern " << key.second;
     }
 }
 

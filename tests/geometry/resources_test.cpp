@@ -24,8 +24,8 @@ std::vector<std::uint32_t> levelTexels(IDirect3DTexture9* t, UINT level)
     EXPECT_EQ(t->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     std::vector<std::uint32_t> out(std::size_t(desc.Width) * desc.Height);
     for (UINT y = 0; y < desc.Height; ++y)
-        std::memcpy(&out[std::size_t(y) * desc.Width], static_cast<unsigned char*>(locked.pBits) + y * locked.Pitch,
-                    desc.Width * 4);
+        std::memcpy(&out[std::size_t(y) * desc.Width],
+                    static_cast<unsigned char*>(locked.pBits) + y * locked.Pitch, desc.Width * 4);
     t->UnlockRect(level);
     return out;
 }
@@ -62,23 +62,25 @@ TEST(texture, levelsZeroMakeTheFullChainDownToOneTexel)
     EXPECT_EQ(levelTexels(t.d3dTexture, 0)[0] & 0xFFFFFF, 0xFFFFFFu);
     for (UINT k = 1; k < 7; ++k)
         for (std::uint32_t texel : levelTexels(t.d3dTexture, k))
-            ASSERT_EQ(texel & 0xFFFFFF, 0xFEFEFEu) << "255 becomes 254 from level 1 on, level " << k;
+            ASSERT_EQ(texel & 0xFFFFFF, 0xFEFEFEu)
+                << "255 becomes 254 from level 1 on, level " << k;
 }
 
 TEST(reduceImage, halvesEachByteThreeTimesRoundingDown)
 {
     struct reduceCase {
-        std::array<std::uint32_t, 4> texels;  // top-left, top-right, bottom-left, bottom-right
+        std::array<std::uint32_t, 4> texels; // top-left, top-right, bottom-left, bottom-right
         std::uint32_t result;
     };
-    for (const reduceCase& c : {reduceCase{{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, 0xFEFEFEFE},
-                                reduceCase{{0xFEFEFEFE, 0xFEFEFEFE, 0xFEFEFEFE, 0xFEFEFEFE}, 0xFEFEFEFE},
-                                reduceCase{{1, 1, 1, 1}, 0},
-                                reduceCase{{3, 3, 3, 3}, 2},
-                                reduceCase{{0x000000FF, 0, 0, 0}, 0x3F},     // no carry into green
-                                reduceCase{{0x80000000, 0x80000000, 0, 0}, 0x40000000},
-                                reduceCase{{0x00010203, 0x00030201, 0x00102030, 0x00302010}, 0x00101110}}) {
-        const std::vector<std::uint32_t> image = {c.texels[0], c.texels[1], c.texels[2], c.texels[3]};
+    for (const reduceCase& c :
+         {reduceCase{{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, 0xFEFEFEFE},
+          reduceCase{{0xFEFEFEFE, 0xFEFEFEFE, 0xFEFEFEFE, 0xFEFEFEFE}, 0xFEFEFEFE},
+          reduceCase{{1, 1, 1, 1}, 0}, reduceCase{{3, 3, 3, 3}, 2},
+          reduceCase{{0x000000FF, 0, 0, 0}, 0x3F}, // no carry into green
+          reduceCase{{0x80000000, 0x80000000, 0, 0}, 0x40000000},
+          reduceCase{{0x00010203, 0x00030201, 0x00102030, 0x00302010}, 0x00101110}}) {
+        const std::vector<std::uint32_t> image = {c.texels[0], c.texels[1], c.texels[2],
+                                                  c.texels[3]};
         EXPECT_EQ(reduceImage(image, 2, 2)[0], c.result) << std::hex << c.texels[0];
     }
 }
@@ -90,9 +92,11 @@ TEST(texture, writesTheDestructorTraceAndReportsFailures)
     EXPECT_EQ(traceOf([&] { delete t; }), "entering ~texture..\nleaving ~texture..\n");
 
     d3d9faults::failNext("CreateTexture", E_OUTOFMEMORY);
-    expectFailure([&] { texture(testDevice(), image.data(), 256, 256, -1); }, "auto throw(d3d)", ".\\dxtexture");
+    expectFailure([&] { texture(testDevice(), image.data(), 256, 256, -1); }, "auto throw(d3d)",
+                  ".\\dxtexture");
     d3d9faults::failCall("LockRect", 2, D3DERR_INVALIDCALL);
-    expectFailure([&] { texture(testDevice(), image.data(), 256, 256, -1); }, "auto throw(d3d)", ".\\dxtexture");
+    expectFailure([&] { texture(testDevice(), image.data(), 256, 256, -1); }, "auto throw(d3d)",
+                  ".\\dxtexture");
 }
 
 TEST(texture, drawsWithItsLevelZeroColourAndNoAlphaInTheBackBufferFormat)
@@ -102,7 +106,10 @@ TEST(texture, drawsWithItsLevelZeroColourAndNoAlphaInTheBackBufferFormat)
     struct vertex {
         float x, y, z, rhw, u, v;
     };
-    const vertex quad[4] = {{0, 0, 0.5f, 1, 0, 0}, {128, 0, 0.5f, 1, 1, 0}, {0, 128, 0.5f, 1, 0, 1}, {128, 128, 0.5f, 1, 1, 1}};
+    const vertex quad[4] = {{0, 0, 0.5f, 1, 0, 0},
+                            {128, 0, 0.5f, 1, 1, 0},
+                            {0, 128, 0.5f, 1, 0, 1},
+                            {128, 128, 0.5f, 1, 1, 1}};
     device* dev = testDevice();
     const auto pixels = drawAndRead([&] {
         dev->setTexture(0, t.d3dTexture);
@@ -158,16 +165,20 @@ TEST(vertexbuffer, splitsIntoChunksOf65535AndTracesTheConstruction)
         std::vector<int> chunks;
         const char* chunkTrace;
     };
-    for (const chunkCase& c : {chunkCase{21, {21}, ""}, chunkCase{65535, {65535}, ""},
-                               chunkCase{65536, {65535, 1}, "nr vertexbuffers = 2\nleftovers = 1\n"},
-                               chunkCase{131070, {65535, 65535}, "nr vertexbuffers = 2\nleftovers = 65535\n"},
-                               chunkCase{150000, {65535, 65535, 18930}, "nr vertexbuffers = 3\nleftovers = 18930\n"}}) {
+    for (const chunkCase& c :
+         {chunkCase{21, {21}, ""}, chunkCase{65535, {65535}, ""},
+          chunkCase{65536, {65535, 1}, "nr vertexbuffers = 2\nleftovers = 1\n"},
+          chunkCase{131070, {65535, 65535}, "nr vertexbuffers = 2\nleftovers = 65535\n"},
+          chunkCase{150000, {65535, 65535, 18930}, "nr vertexbuffers = 3\nleftovers = 18930\n"}}) {
         std::unique_ptr<vertexbuffer> vb;
-        const std::string trace =
-            traceOf([&] { vb = std::make_unique<vertexbuffer>(testDevice(), c.vertices, true, 1, false, true); });
-        EXPECT_EQ(trace, "vb creating .. 1\nvb creating .. 2\ntotal bytesize = " + std::to_string(c.vertices * 36) +
-                             "\nvb creating .. 3\nvb creating .. 2\nvb creating .. 3\nvb creating .. 4\n" +
-                             c.chunkTrace + "vb creating .. 5\n");
+        const std::string trace = traceOf([&] {
+            vb = std::make_unique<vertexbuffer>(testDevice(), c.vertices, true, 1, false, true);
+        });
+        EXPECT_EQ(trace,
+                  "vb creating .. 1\nvb creating .. 2\ntotal bytesize = " +
+                      std::to_string(c.vertices * 36) +
+                      "\nvb creating .. 3\nvb creating .. 2\nvb creating .. 3\nvb creating .. 4\n" +
+                      c.chunkTrace + "vb creating .. 5\n");
         ASSERT_EQ(vb->chunkCount, int(c.chunks.size())) << c.vertices;
         for (std::size_t i = 0; i < c.chunks.size(); ++i)
             EXPECT_EQ(vb->chunkVertexCounts[i], c.chunks[i]) << c.vertices << " chunk " << i;
@@ -177,13 +188,17 @@ TEST(vertexbuffer, splitsIntoChunksOf65535AndTracesTheConstruction)
 TEST(vertexbuffer, refusesCountsBeyondTenChunksAndReportsDeviceFailures)
 {
     device* dev = testDevice();
-    expectFailure([&] { vertexbuffer(dev, 655351, true, 1, false, true); }, "auto throw(logic)", ".\\dxvertexbuffer");
-    expectFailure([&] { vertexbuffer(dev, -1, true, 1, false, true); }, "auto throw(logic)", ".\\dxvertexbuffer");
+    expectFailure([&] { vertexbuffer(dev, 655351, true, 1, false, true); }, "auto throw(logic)",
+                  ".\\dxvertexbuffer");
+    expectFailure([&] { vertexbuffer(dev, -1, true, 1, false, true); }, "auto throw(logic)",
+                  ".\\dxvertexbuffer");
     d3d9faults::failNext("CreateVertexDeclaration", E_FAIL);
-    expectFailure([&] { vertexbuffer(dev, 3, true, 1, false, true); }, "auto throw(d3d)", ".\\dxvertexbuffer");
+    expectFailure([&] { vertexbuffer(dev, 3, true, 1, false, true); }, "auto throw(d3d)",
+                  ".\\dxvertexbuffer");
     for (int skip : {0, 1, 2}) {
         d3d9faults::failCall("CreateVertexBuffer", skip, E_OUTOFMEMORY);
-        expectFailure([&] { vertexbuffer(dev, 150000, true, 1, false, true); }, "auto throw(d3d)", ".\\dxvertexbuffer");
+        expectFailure([&] { vertexbuffer(dev, 150000, true, 1, false, true); }, "auto throw(d3d)",
+                      ".\\dxvertexbuffer");
     }
     testing::internal::CaptureStderr();
     vertexbuffer vb(dev, 100, true, 1, false, true);
@@ -202,7 +217,8 @@ TEST(vertexbuffer, refusesCountsBeyondTenChunksAndReportsDeviceFailures)
 // Puts triangle t of a buffer over a small patch centred at (cx, cy) in clip space.
 void patch(vertexbuffer& vb, int t, float cx, float cy)
 {
-    const float corners[3][2] = {{cx - 0.15f, cy - 0.15f}, {cx + 0.15f, cy - 0.15f}, {cx, cy + 0.15f}};
+    const float corners[3][2] = {
+        {cx - 0.15f, cy - 0.15f}, {cx + 0.15f, cy - 0.15f}, {cx, cy + 0.15f}};
     for (int k = 0; k < 3; ++k) {
         float* p = vb.position(3 * t + k, false);
         p[0] = corners[k][0];
@@ -282,7 +298,7 @@ TEST(vertexbuffer, restoreWorkingAndResizeKeepTheVertices)
 
     const std::vector<unsigned char> before = vb.reference;
     IDirect3DVertexBuffer9* oldFirst = vb.chunks[0];
-    oldFirst->AddRef();  // keep it alive to compare
+    oldFirst->AddRef(); // keep it alive to compare
     EXPECT_EQ(traceOf([&] { vb.resize(1000); }), "SET NR VERTICES =  1000\n");
     EXPECT_EQ(vb.vertexCount, 1000);
     EXPECT_EQ(vb.totalBytes, 1000 * 36);
@@ -293,7 +309,8 @@ TEST(vertexbuffer, restoreWorkingAndResizeKeepTheVertices)
     EXPECT_TRUE(std::equal(vb.working.begin(), vb.working.end(), before.begin()));
     EXPECT_TRUE(std::equal(vb.reference.begin(), vb.reference.end(), before.begin()));
 
-    EXPECT_EQ(traceOf([&] { vb.resize(70000); }), "SET NR VERTICES =  70000\nnr vertexbuffers = 2\nleftovers = 4465\n");
+    EXPECT_EQ(traceOf([&] { vb.resize(70000); }),
+              "SET NR VERTICES =  70000\nnr vertexbuffers = 2\nleftovers = 4465\n");
     EXPECT_TRUE(std::equal(before.begin(), before.begin() + 1000 * 36, vb.reference.begin()));
 
     testing::internal::CaptureStderr();
@@ -317,12 +334,13 @@ TEST(vertexbuffer, drawPointsDrawsFromTheFirstChunk)
     }
     vb.upload();
     identityTransforms();
-    testDevice()->d3ddev->SetRenderState(D3DRS_POINTSIZE, 0x41000000);  // 8.0f
+    testDevice()->d3ddev->SetRenderState(D3DRS_POINTSIZE, 0x41000000); // 8.0f
     std::vector<std::uint32_t> pixels;
     try {
         pixels = drawAndRead([&] { vb.drawPoints(3); });
     } catch (const qev_d3d::exception&) {
-        FAIL() << qev_d3d::errorRecord.message << " " << qev_d3d::errorRecord.file << ":" << qev_d3d::errorRecord.line;
+        FAIL() << qev_d3d::errorRecord.message << " " << qev_d3d::errorRecord.file << ":"
+               << qev_d3d::errorRecord.line;
     }
     testDevice()->d3ddev->SetRenderState(D3DRS_POINTSIZE, 0x3F800000);
     for (int i = 0; i < 4; ++i)
@@ -339,16 +357,30 @@ TEST(indexbuffer, splitsIntoChunksOf65535AndTracesTheCreation)
         const char* trace;
     };
     for (const chunkCase& c :
-         {chunkCase{36, {36}, "creating 1 indexbuffers\ncreating indexbuffer 0, nr indexes for this = 36\nindexbuffers created\n"},
-          chunkCase{11664, {11664}, "creating 1 indexbuffers\ncreating indexbuffer 0, nr indexes for this = 11664\nindexbuffers created\n"},
-          chunkCase{17424, {17424}, "creating 1 indexbuffers\ncreating indexbuffer 0, nr indexes for this = 17424\nindexbuffers created\n"},
-          chunkCase{65535, {65535}, "creating 1 indexbuffers\ncreating indexbuffer 0, nr indexes for this = 65535\nindexbuffers created\n"},
-          chunkCase{65538, {65535, 3},
+         {chunkCase{36,
+                    {36},
+                    "creating 1 indexbuffers\ncreating indexbuffer 0, nr indexes for this = "
+                    "36\nindexbuffers created\n"},
+          chunkCase{11664,
+                    {11664},
+                    "creating 1 indexbuffers\ncreating indexbuffer 0, nr indexes for this = "
+                    "11664\nindexbuffers created\n"},
+          chunkCase{17424,
+                    {17424},
+                    "creating 1 indexbuffers\ncreating indexbuffer 0, nr indexes for this = "
+                    "17424\nindexbuffers created\n"},
+          chunkCase{65535,
+                    {65535},
+                    "creating 1 indexbuffers\ncreating indexbuffer 0, nr indexes for this = "
+                    "65535\nindexbuffers created\n"},
+          chunkCase{65538,
+                    {65535, 3},
                     "nr indexbuffers = 2\nleftovers = 3\ncreating 2 indexbuffers\n"
                     "creating indexbuffer 0, nr indexes for this = 65535\n"
                     "creating indexbuffer 1, nr indexes for this = 3\nindexbuffers created\n"}}) {
         std::unique_ptr<indexbuffer> ib;
-        EXPECT_EQ(traceOf([&] { ib = std::make_unique<indexbuffer>(testDevice(), c.indices); }), c.trace);
+        EXPECT_EQ(traceOf([&] { ib = std::make_unique<indexbuffer>(testDevice(), c.indices); }),
+                  c.trace);
         ASSERT_EQ(ib->chunkCount, int(c.chunks.size()));
         for (std::size_t i = 0; i < c.chunks.size(); ++i)
             EXPECT_EQ(ib->chunkIndexCounts[i], c.chunks[i]);
@@ -384,11 +416,12 @@ TEST(indexbuffer, refusesEmptyAndOversizedCountsAndReportsDeviceFailures)
 // [SECTION] Meshes
 
 // A mesh over the given positions and triangles, one texture-coordinate set.
-std::unique_ptr<mesh> meshOf(const std::vector<std::array<float, 3>>& positions, const std::vector<int>& indices,
-                             bool indexed = true)
+std::unique_ptr<mesh> meshOf(const std::vector<std::array<float, 3>>& positions,
+                             const std::vector<int>& indices, bool indexed = true)
 {
     testing::internal::CaptureStderr();
-    auto m = std::make_unique<mesh>(testDevice(), int(positions.size()), indexed ? int(indices.size()) : 0, true, 1, false);
+    auto m = std::make_unique<mesh>(testDevice(), int(positions.size()),
+                                    indexed ? int(indices.size()) : 0, true, 1, false);
     testing::internal::GetCapturedStderr();
     for (std::size_t v = 0; v < positions.size(); ++v)
         for (bool ref : {false, true})
@@ -414,7 +447,8 @@ std::array<float, 3> texcoordOf(mesh& m, int v, bool ref = false)
     return {t[0], t[1], t[2]};
 }
 
-void expectNear3(const std::array<float, 3>& got, const std::array<float, 3>& want, const char* what)
+void expectNear3(const std::array<float, 3>& got, const std::array<float, 3>& want,
+                 const char* what)
 {
     for (int a = 0; a < 3; ++a)
         EXPECT_NEAR(got[a], want[a], 1e-6f) << what << " component " << a;
@@ -423,14 +457,17 @@ void expectNear3(const std::array<float, 3>& got, const std::array<float, 3>& wa
 TEST(mesh, constructionTracesAndTiesItsBuffers)
 {
     std::unique_ptr<mesh> m;
-    const std::string trace = traceOf([&] { m = std::make_unique<mesh>(testDevice(), 4, 6, false, 1, false); });
+    const std::string trace =
+        traceOf([&] { m = std::make_unique<mesh>(testDevice(), 4, 6, false, 1, false); });
     EXPECT_EQ(trace.substr(0, 7), "new vb\n");
     EXPECT_NE(trace.find("vb creating .. 5\nnew ib\ncreating 1 indexbuffers\n"), std::string::npos);
     EXPECT_EQ(trace.substr(trace.size() - 30), "indexbuffers created\nidentity\n");
     EXPECT_TRUE(m->indexed);
     EXPECT_EQ(m->indexBuffer->vertexBuffer, m->vertexBuffer.get());
     std::unique_ptr<mesh> plain;
-    EXPECT_EQ(traceOf([&] { plain = std::make_unique<mesh>(testDevice(), 3, 0, false, 1, false); }).find("new ib"),
+    EXPECT_EQ(traceOf([&] {
+                  plain = std::make_unique<mesh>(testDevice(), 3, 0, false, 1, false);
+              }).find("new ib"),
               std::string::npos);
     EXPECT_FALSE(plain->indexed);
     EXPECT_EQ(plain->indexBuffer, nullptr);
@@ -458,7 +495,8 @@ TEST(mesh, normalsOfOneTriangleAndOfTwoSharingAnEdge)
 TEST(mesh, texcoordModes)
 {
     // Vertex 3 is shared by both triangles: corner 2 of the first, corner 0 of the second.
-    auto m = meshOf({{1, 0, 0}, {0, 1, 0}, {0.5f, -2, 1}, {1, 1, 1}, {-3, 0.5f, 2}}, {0, 1, 3, 3, 2, 4});
+    auto m =
+        meshOf({{1, 0, 0}, {0, 1, 0}, {0.5f, -2, 1}, {1, 1, 1}, {-3, 0.5f, 2}}, {0, 1, 3, 3, 2, 4});
     m->computeTexcoords(0, 0, false, 0, 0, 1, 1);
     expectNear3(texcoordOf(*m, 0), {0.5f, 0.5f, 0.5f}, "mode 0 on (1, 0, 0)");
     expectNear3(texcoordOf(*m, 1), {1.0f, 0.25f, 0.25f}, "mode 0 on (0, 1, 0)");
@@ -476,15 +514,18 @@ TEST(mesh, texcoordModes)
 
     m->computeTexcoords(2, 0, false, 0.5f, 1.0f, 2.0f, 3.0f);
     const float raw[3] = {std::atan2(-2.0f, 0.5f), 0.1f, -0.2f};
-    expectNear3(texcoordOf(*m, 2), {(0.5f + raw[0]) * 2.0f, (1.0f + raw[1]) * 3.0f, (1.0f + raw[2]) * 3.0f},
+    expectNear3(texcoordOf(*m, 2),
+                {(0.5f + raw[0]) * 2.0f, (1.0f + raw[1]) * 3.0f, (1.0f + raw[2]) * 3.0f},
                 "mode 2 with offsets and scales; w takes v's");
 
     auto origin = meshOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
     origin->computeTexcoords(0, 0, false, 0, 0, 1, 1);
-    expectNear3(texcoordOf(*origin, 0), {0.5f, 0.25f, 0.25f}, "mode 0 at the origin: direction 0 on both angles");
+    expectNear3(texcoordOf(*origin, 0), {0.5f, 0.25f, 0.25f},
+                "mode 0 at the origin: direction 0 on both angles");
 
     for (int mode : {-1, 4})
-        expectFailure([&] { m->computeTexcoords(mode, 0, false, 0, 0, 1, 1); }, "auto throw(logic)", ".\\mesh");
+        expectFailure([&] { m->computeTexcoords(mode, 0, false, 0, 0, 1, 1); }, "auto throw(logic)",
+                      ".\\mesh");
 }
 
 TEST(mesh, spherifyBlendsTowardTheUnitSphere)
@@ -515,8 +556,8 @@ TEST(mesh, spherifyBlendsTowardTheUnitSphere)
 TEST(mesh, drawsIndexedAndPlainTriangleListsWithItsWorldMatrix)
 {
     // A quad from (-0.5, -0.5) to (0.5, 0.5), moved right by 0.25 with the world matrix.
-    const std::vector<std::array<float, 3>> quad = {{-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f},
-                                                    {-0.5f, 0.5f, 0.5f}};
+    const std::vector<std::array<float, 3>> quad = {
+        {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}};
     auto indexed = meshOf(quad, {0, 1, 2, 0, 2, 3});
     indexed->worldMatrix.at(3, 0) = 0.25f;
     identityTransforms();

@@ -119,7 +119,8 @@ TEST(densityvolume, polygoniseKeepsEveryTriangleAndResetsTheGrids)
         const float raw = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
         EXPECT_NEAR(length, 1.0f, 1e-6f);
         for (int a = 0; a < 3; ++a)
-            EXPECT_NEAR(n[a] * raw, t[a], 1e-6f) << "texture set 0 holds the same direction, unnormalised";
+            EXPECT_NEAR(n[a] * raw, t[a], 1e-6f)
+                << "texture set 0 holds the same direction, unnormalised";
     }
 
     // From the grid A when it holds the newest values.
@@ -168,7 +169,8 @@ std::unique_ptr<mesh> alcastone(int polygons, std::string* trace = nullptr)
 {
     meshgenerator gen(testDevice());
     std::unique_ptr<mesh> m;
-    const std::string t = traceOf([&] { m.reset(gen.generateAlcastone(polygons, 1.0f, true, 1, false)); });
+    const std::string t =
+        traceOf([&] { m.reset(gen.generateAlcastone(polygons, 1.0f, true, 1, false)); });
     if (trace)
         *trace = t;
     return m;
@@ -178,8 +180,10 @@ TEST(meshgenerator, tracesEveryStage)
 {
     std::string trace;
     auto m = alcastone(12, &trace);
-    const char* stages[] = {"generating alcastone\nnew mesh\nnew vb\n", "identity\nmesh created\njox satanas\njoxat satanas\n",
-                            "spherifys alcastone\nresettar bob\ncalcar normals\ncalcar texcoords\nupdates\nreturns\n"};
+    const char* stages[] = {
+        "generating alcastone\nnew mesh\nnew vb\n",
+        "identity\nmesh created\njox satanas\njoxat satanas\n",
+        "spherifys alcastone\nresettar bob\ncalcar normals\ncalcar texcoords\nupdates\nreturns\n"};
     std::size_t at = 0;
     for (const char* s : stages) {
         const std::size_t found = trace.find(s, at);
@@ -194,7 +198,8 @@ TEST(meshgenerator, refusesBudgetsItCannotBuild)
     meshgenerator gen(testDevice());
     expectFailure([&] { delete gen.generateAlcastone(11, 1.0f, true, 1, false); },
                   "keffo biatch, add more pollys, cheap bastard", ".\\genmesh");
-    expectFailure([&] { delete gen.generateAlcastone(22188, 1.0f, true, 1, false); }, "auto throw(logic)", ".\\genmesh");
+    expectFailure([&] { delete gen.generateAlcastone(22188, 1.0f, true, 1, false); },
+                  "auto throw(logic)", ".\\genmesh");
     std::unique_ptr<mesh> largest;
     testing::internal::CaptureStderr();
     largest.reset(gen.generateAlcastone(22187, 1.0f, true, 1, false));
@@ -207,7 +212,8 @@ TEST(meshgenerator, alcastonesAreUnitSpheresWithOutwardNormals)
     struct stoneCase {
         int polygons, vertices, indices;
     };
-    for (const stoneCase& c : {stoneCase{12, 16, 36}, stoneCase{4000, 2090, 11664}, stoneCase{6000, 3082, 17424}}) {
+    for (const stoneCase& c :
+         {stoneCase{12, 16, 36}, stoneCase{4000, 2090, 11664}, stoneCase{6000, 3082, 17424}}) {
         auto m = alcastone(c.polygons);
         vertexbuffer& vb = *m->vertexBuffer;
         ASSERT_EQ(vb.vertexCount, c.vertices) << c.polygons;
@@ -221,7 +227,8 @@ TEST(meshgenerator, alcastonesAreUnitSpheresWithOutwardNormals)
             used[std::size_t(v)] = true;
             if (v >= band2) {
                 const int r = (v - band2) / w, col = (v - band2) % w;
-                EXPECT_TRUE(r > 0 && r < n && col > 0 && col < 3 * n) << "a border vertex of band 2 is used: " << v;
+                EXPECT_TRUE(r > 0 && r < n && col > 0 && col < 3 * n)
+                    << "a border vertex of band 2 is used: " << v;
             }
         }
         int unused = 0;
@@ -229,7 +236,8 @@ TEST(meshgenerator, alcastonesAreUnitSpheresWithOutwardNormals)
             const float* p = vb.position(v, false);
             const float* nrm = vb.normal(v, false);
             const float* ref = vb.position(v, true);
-            EXPECT_EQ(std::memcmp(p, ref, 24), 0) << "positions and normals agree in both copies, vertex " << v;
+            EXPECT_EQ(std::memcmp(p, ref, 24), 0)
+                << "positions and normals agree in both copies, vertex " << v;
             if (!used[std::size_t(v)]) {
                 ++unused;
                 EXPECT_EQ(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2], 0.0f);
@@ -237,7 +245,8 @@ TEST(meshgenerator, alcastonesAreUnitSpheresWithOutwardNormals)
             }
             const float r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
             EXPECT_NEAR(r, 1.0f, 1e-6f) << c.polygons << " vertex " << v;
-            EXPECT_GT(nrm[0] * p[0] + nrm[1] * p[1] + nrm[2] * p[2], c.polygons == 12 ? 0.75f : 0.99f)
+            EXPECT_GT(nrm[0] * p[0] + nrm[1] * p[1] + nrm[2] * p[2],
+                      c.polygons == 12 ? 0.75f : 0.99f)
                 << "normal close to the position, vertex " << v;
         }
         EXPECT_EQ(unused, 8 * n) << c.polygons;
@@ -247,7 +256,8 @@ TEST(meshgenerator, alcastonesAreUnitSpheresWithOutwardNormals)
         const float* tr = vb.texcoord(0, 0, true);
         EXPECT_GE(tw[0], 2.0f);
         EXPECT_LE(tw[0], 4.0f);
-        EXPECT_FLOAT_EQ(tr[0], 1.0f + 0.1f) << "vertex 0 sits at (1, -1, 1) on the cube: x dominant, u = z / 10";
+        EXPECT_FLOAT_EQ(tr[0], 1.0f + 0.1f)
+            << "vertex 0 sits at (1, -1, 1) on the cube: x dominant, u = z / 10";
     }
 }
 
@@ -263,16 +273,18 @@ std::vector<bool> coverageOf(const std::vector<isoTriangle>& tris, const matrix&
             const float* p = t.vertex[k].position;
             float c[4];
             for (int col = 0; col < 4; ++col)
-                c[col] = p[0] * transform.at(0, col) + p[1] * transform.at(1, col) + p[2] * transform.at(2, col) +
-                         transform.at(3, col);
+                c[col] = p[0] * transform.at(0, col) + p[1] * transform.at(1, col) +
+                         p[2] * transform.at(2, col) + transform.at(3, col);
             sx[k] = (c[0] / c[3] + 1.0f) * 0.5f * screenSize;
             sy[k] = (1.0f - c[1] / c[3]) * 0.5f * screenSize;
         }
         const float area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]);
         if (area == 0.0f)
             continue;
-        const int x0 = std::max(0, int(std::min({sx[0], sx[1], sx[2]}))), x1 = std::min(screenSize - 1, int(std::max({sx[0], sx[1], sx[2]})));
-        const int y0 = std::max(0, int(std::min({sy[0], sy[1], sy[2]}))), y1 = std::min(screenSize - 1, int(std::max({sy[0], sy[1], sy[2]})));
+        const int x0 = std::max(0, int(std::min({sx[0], sx[1], sx[2]}))),
+                  x1 = std::min(screenSize - 1, int(std::max({sx[0], sx[1], sx[2]})));
+        const int y0 = std::max(0, int(std::min({sy[0], sy[1], sy[2]}))),
+                  y1 = std::min(screenSize - 1, int(std::max({sy[0], sy[1], sy[2]})));
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
                 const float px = x + 0.5f, py = y + 0.5f;
@@ -307,7 +319,8 @@ int expectCoverage(const std::vector<std::uint32_t>& pixels, const std::vector<b
                         edge = edge || expected[std::size_t(ny * screenSize + nx)] != want;
                 }
             ++outline;
-            EXPECT_TRUE(edge) << "pixel " << x << " " << y << (want ? " should be covered" : " should be clear");
+            EXPECT_TRUE(edge) << "pixel " << x << " " << y
+                              << (want ? " should be covered" : " should be clear");
         }
     EXPECT_LT(outline, covered / 10 + 8);
     return covered;

@@ -146,7 +146,8 @@ TEST(errorDialogResource, compiledTemplateMatchesTheTable)
     EXPECT_EQ(d.title, table.title);
     EXPECT_EQ(d.face, table.face);
     EXPECT_EQ(d.points, table.points);
-    EXPECT_EQ(d.style & (popup | caption | modalFrame | centred), popup | caption | modalFrame | centred);
+    EXPECT_EQ(d.style & (popup | caption | modalFrame | centred),
+              popup | caption | modalFrame | centred);
     EXPECT_EQ(d.style & systemMenu, 0u) << "a system menu gives the dialog a close box";
     EXPECT_EQ(d.exStyle & (toolWindow | clientEdge), toolWindow | clientEdge);
 
@@ -170,16 +171,19 @@ TEST(errorDialogResource, compiledTemplateMatchesTheTable)
         case dialogItemKind::field:
             EXPECT_EQ(c.windowClass, "#129");
             EXPECT_EQ(c.title, "");
-            EXPECT_EQ(c.style & (readOnly | autoHorizontalScroll | tabStop), readOnly | autoHorizontalScroll | tabStop);
+            EXPECT_EQ(c.style & (readOnly | autoHorizontalScroll | tabStop),
+                      readOnly | autoHorizontalScroll | tabStop);
             EXPECT_EQ(c.style & multiLine, 0u);
             break;
         case dialogItemKind::label:
-            EXPECT_TRUE(c.windowClass == "#130" || upper(c.windowClass) == "STATIC") << c.windowClass;
+            EXPECT_TRUE(c.windowClass == "#130" || upper(c.windowClass) == "STATIC")
+                << c.windowClass;
             EXPECT_EQ(c.title, t.text);
             EXPECT_EQ(c.style & staticKindMask, staticLeft);
             break;
         case dialogItemKind::icon:
-            EXPECT_TRUE(c.windowClass == "#130" || upper(c.windowClass) == "STATIC") << c.windowClass;
+            EXPECT_TRUE(c.windowClass == "#130" || upper(c.windowClass) == "STATIC")
+                << c.windowClass;
             EXPECT_EQ(c.title, "#" + std::to_string(t.icon));
             EXPECT_EQ(c.style & staticKindMask, staticIcon);
             break;

@@ -5,18 +5,25 @@
 
 namespace {
 
-float alpha(std::uint32_t p) { return (p >> 24) / 255.0f; }
-float brightness(std::uint32_t p) {
+float alpha(std::uint32_t p)
+{
+    return (p >> 24) / 255.0f;
+}
+float brightness(std::uint32_t p)
+{
     return (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / (3.0f * 255.0f);
 }
 
 class iconSize : public ::testing::TestWithParam<int> {};
 
-TEST_P(iconSize, isAnOpaqueRoundedTileWithABrightRingAroundADarkerMiddle) {
+TEST_P(iconSize, isAnOpaqueRoundedTileWithABrightRingAroundADarkerMiddle)
+{
     const int size = GetParam();
     std::vector<std::uint32_t> icon = qev_resources::programIcon(size);
     ASSERT_EQ(icon.size(), std::size_t(size) * size);
-    auto at = [&](float u, float v) { return icon[std::size_t(v * size) * size + std::size_t(u * size)]; };
+    auto at = [&](float u, float v) {
+        return icon[std::size_t(v * size) * size + std::size_t(u * size)];
+    };
     // Rounded corners are cut away; the tile's middle is opaque.
     EXPECT_EQ(alpha(icon.front()), 0.0f);
     EXPECT_EQ(alpha(icon.back()), 0.0f);
@@ -30,13 +37,16 @@ TEST_P(iconSize, isAnOpaqueRoundedTileWithABrightRingAroundADarkerMiddle) {
 
 INSTANTIATE_TEST_SUITE_P(sizes, iconSize, ::testing::Values(16, 32, 48));
 
-TEST(programIcon, defaultsToTheWindowIconSizeAndIsTheSameEveryTime) {
+TEST(programIcon, defaultsToTheWindowIconSizeAndIsTheSameEveryTime)
+{
     std::vector<std::uint32_t> icon = qev_resources::programIcon();
-    EXPECT_EQ(icon.size(), std::size_t(qev_resources::programIconSize) * qev_resources::programIconSize);
+    EXPECT_EQ(icon.size(),
+              std::size_t(qev_resources::programIconSize) * qev_resources::programIconSize);
     EXPECT_EQ(icon, qev_resources::programIcon());
 }
 
-TEST(programIcon, isEmptyForNoSize) {
+TEST(programIcon, isEmptyForNoSize)
+{
     EXPECT_TRUE(qev_resources::programIcon(0).empty());
 }
 

@@ -43,8 +43,8 @@ bool saveImage(const std::vector<std::uint32_t>& argb, int w, int h, const std::
         SDL_SetError("no %d x %d picture in %zu values", w, h, argb.size());
         return false;
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(argb.data()),
-                                                        w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(argb.data()), w,
+                                                        h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!s)
         return false;
     SDL_Surface* rgb = alpha ? nullptr : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB24, 0);

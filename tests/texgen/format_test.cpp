@@ -14,13 +14,13 @@ using testing::cat;
 
 const bytes fill10 = {0x01, 10}, fill20 = {0x01, 20}, fill50 = {0x01, 50};
 const bytes fill100 = {0x01, 100}, fill200 = {0x01, 200}, fillMid = {0x21, 0xFF};
-const bytes rows = {0x08, 0x80, 0x00};  // xor pattern with x masked out: value (x, y) = y
+const bytes rows = {0x08, 0x80, 0x00}; // xor pattern with x masked out: value (x, y) = y
 
 struct layoutCase {
     const char* what;
     bytes node;
-    std::size_t length;  // bytes the node consumes
-    int x, y, value;     // one value of its result
+    std::size_t length; // bytes the node consumes
+    int x, y, value;    // one value of its result
 };
 
 class nodeLayout : public ::testing::TestWithParam<layoutCase> {};
@@ -29,7 +29,7 @@ TEST_P(nodeLayout, consumesItsBytesAndSubtrees)
 {
     const layoutCase& c = GetParam();
     bytes program = c.node;
-    program.push_back(0xEE);  // a byte that belongs to no node
+    program.push_back(0xEE); // a byte that belongs to no node
     std::size_t end = 0;
     auto out = testing::evalOne(program, &end);
     EXPECT_EQ(end, c.length);
@@ -39,12 +39,11 @@ TEST_P(nodeLayout, consumesItsBytesAndSubtrees)
 INSTANTIATE_TEST_SUITE_P(
     texgen, nodeLayout,
     ::testing::Values(
-        layoutCase{"combine mode 0: one parameter, two inputs", cat({{0x14, 0}, fill10, fill20}),
-                   6, 0, 0, 30},
+        layoutCase{"combine mode 0: one parameter, two inputs", cat({{0x14, 0}, fill10, fill20}), 6,
+                   0, 0, 30},
         layoutCase{"combine mode 4: weight byte, k = 0 gives B * 255 >> 8",
                    cat({{0x14, 4, 0}, fill100, fill200}), 7, 3, 3, 199},
-        layoutCase{"combine mode 10: key byte", cat({{0x14, 10, 10}, fill10, fill20}), 7, 0, 0,
-                   10},
+        layoutCase{"combine mode 10: key byte", cat({{0x14, 10, 10}, fill10, fill20}), 7, 0, 0, 10},
         layoutCase{"combine mode 6: a third input, the mask",
                    cat({{0x14, 6}, fill100, fill200, {0x01, 128}}), 8, 0, 0, 49 + 100},
         layoutCase{"blur 1: one input", cat({{0x18, 1}, fill50}), 4, 9, 9, 50},
@@ -55,16 +54,16 @@ INSTANTIATE_TEST_SUITE_P(
                    cat({{0x1B, 0, 0}, fill50, fill10}), 7, 0, 0, 0},
         // The slope of the map (y - (y+1) - y + (y-1)) / 2 = -1 moves the sample up one row when
         // it is a y map; an x map would move it along the row and leave the value y.
-        layoutCase{"displace 0x08: the only map is a y map", cat({{0x0D, 0x08, 0, 255}, rows, rows}),
-                   10, 7, 5, 4},
-        layoutCase{"displace 0x80: x map only", cat({{0x0D, 0x80, 255, 255}, rows, rows, rows}),
-                   10, 7, 5, 5},
-        layoutCase{"displace 0x88: both maps", cat({{0x0D, 0x88, 255, 255}, rows, rows, rows}),
-                   13, 7, 5, 4},
+        layoutCase{"displace 0x08: the only map is a y map",
+                   cat({{0x0D, 0x08, 0, 255}, rows, rows}), 10, 7, 5, 4},
+        layoutCase{"displace 0x80: x map only", cat({{0x0D, 0x80, 255, 255}, rows, rows, rows}), 10,
+                   7, 5, 5},
+        layoutCase{"displace 0x88: both maps", cat({{0x0D, 0x88, 255, 255}, rows, rows, rows}), 13,
+                   7, 5, 4},
         layoutCase{"fill mid: one ignored parameter", fillMid, 2, 0, 0, 128},
         layoutCase{"fill zero: no parameter", {0x00}, 1, 0, 0, 0},
-        layoutCase{"normalize joint: four inputs", cat({{0x20}, fill10, fill10, {0x00}, fill20}),
-                   8, 0, 0, 127}),
+        layoutCase{"normalize joint: four inputs", cat({{0x20}, fill10, fill10, {0x00}, fill20}), 8,
+                   0, 0, 127}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(texgenSlots, numberedInPreOrderAcrossTrees)
@@ -92,7 +91,7 @@ TEST(texgenSlots, storeAtARegisteredPositionGetsNoSlot)
     evaluator eval(program.data());
     channel out;
     eval.evalNode(0, out);
-    eval.evalNode(0, out);  // the same storing node again: already registered
+    eval.evalNode(0, out); // the same storing node again: already registered
     EXPECT_EQ(eval.registered().size(), 1u);
     eval.evalNode(2, out);
     ASSERT_EQ(eval.registered().size(), 2u);
@@ -141,7 +140,8 @@ TEST(texgenPixels, storedProgramsSplitIntoTheirTrees)
         const unsigned char* program;
         std::vector<std::size_t> ends;
     };
-    for (const tree& t : {tree{marbleProgram, {34, 44, 54, 55}}, tree{ringsProgram, {13, 17, 21, 22}}}) {
+    for (const tree& t :
+         {tree{marbleProgram, {34, 44, 54, 55}}, tree{ringsProgram, {13, 17, 21, 22}}}) {
         evaluator eval(t.program);
         channel out;
         std::size_t pos = 0;

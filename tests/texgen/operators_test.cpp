@@ -17,14 +17,17 @@ using testing::bytes;
 using testing::cat;
 
 // Sources with known values.
-const bytes xorXY = {0x08, 0x00, 0x00};         // (x, y) = x ^ y
-const bytes rowsY = {0x08, 0x80, 0x00};         // (x, y) = y
-const bytes plasma = {0x02, 0x2A, 0x03};        // varied content
+const bytes xorXY = {0x08, 0x00, 0x00};             // (x, y) = x ^ y
+const bytes rowsY = {0x08, 0x80, 0x00};             // (x, y) = y
+const bytes plasma = {0x02, 0x2A, 0x03};            // varied content
 const bytes pixel195 = {0x09, 2, 0, 195, 0x00, 2};  // 195 at (1, 1), 0 elsewhere
 const bytes pixel10 = {0x09, 2, 0, 10, 0x00, 2};    // 10 at (1, 1), 0 elsewhere
-const bytes tenTwenty = {0x09, 0, 10, 20, 0x11, 0};  // quadrants of 10 and 20 (20 at (0, 0))
+const bytes tenTwenty = {0x09, 0, 10, 20, 0x11, 0}; // quadrants of 10 and 20 (20 at (0, 0))
 
-bytes fill(int v) { return {0x01, static_cast<unsigned char>(v)}; }
+bytes fill(int v)
+{
+    return {0x01, static_cast<unsigned char>(v)};
+}
 
 struct point {
     int x, y, value;
@@ -56,9 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 63 + trunc(63.5 sin 0) + 127.
         valueCase{"sine waves, y phase 128 alone", {0x03, 0, 128, 0, 0}, {{9, 9, 190}}},
         // At the centre t = R * (1 / R), which rounds to 0.99999994 in float: 254, not 255.
-        valueCase{"radial gradient: centre 254, corner 0",
-                  {0x04, 2},
-                  {{128, 128, 254}, {0, 0, 0}}},
+        valueCase{"radial gradient: centre 254, corner 0", {0x04, 2}, {{128, 128, 254}, {0, 0, 0}}},
         valueCase{"radial gradient 255 squares even the centre to 0",
                   {0x04, 255},
                   {{128, 128, 0}, {129, 128, 0}, {128, 127, 0}}},
@@ -78,15 +79,22 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 0, 20}, {255, 255, 20}}},
         valueCase{"bricks 0x33",
                   {0x09, 1, 10, 20, 0x33, 0},
-                  {{0, 10, 20}, {32, 10, 10}, {96, 10, 10}, {40, 64, 10}, {64, 70, 10},
-                   {32, 70, 20}, {96, 128, 10}, {97, 129, 20}}},
+                  {{0, 10, 20},
+                   {32, 10, 10},
+                   {96, 10, 10},
+                   {40, 64, 10},
+                   {64, 70, 10},
+                   {32, 70, 20},
+                   {96, 128, 10},
+                   {97, 129, 20}}},
         valueCase{"bricks 0x22: uncovered column and row take colour 1",
                   {0x09, 1, 10, 20, 0x22, 0},
                   {{255, 100, 10}, {100, 255, 10}, {100, 100, 20}}},
         valueCase{"squares 0x77 size 255",
                   {0x09, 2, 10, 20, 0x77, 255},
                   {{0, 0, 10}, {1, 1, 20}, {31, 31, 20}, {32, 5, 10}, {33, 33, 20}, {5, 64, 10}}},
-        valueCase{"squares size 3", {0x09, 2, 10, 20, 0x00, 3}, {{1, 1, 20}, {2, 2, 20}, {3, 1, 10}}},
+        valueCase{
+            "squares size 3", {0x09, 2, 10, 20, 0x00, 3}, {{1, 1, 20}, {2, 2, 20}, {3, 1, 10}}},
         valueCase{"pattern mode 3 takes colour 1", {0x09, 3, 10, 20, 0x11, 0}, {{0, 0, 10}}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
@@ -94,9 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     points, operatorValues,
     ::testing::Values(
-        valueCase{"clip 0: clamp to 50..100", cat({{0x11, 0, 50, 100}, xorXY}),
+        valueCase{"clip 0: clamp to 50..100",
+                  cat({{0x11, 0, 50, 100}, xorXY}),
                   {{10, 0, 50}, {70, 0, 70}, {200, 0, 100}}},
-        valueCase{"clip 1: outside to 0 and 255", cat({{0x11, 1, 50, 100}, xorXY}),
+        valueCase{"clip 1: outside to 0 and 255",
+                  cat({{0x11, 1, 50, 100}, xorXY}),
                   {{10, 0, 0}, {70, 0, 70}, {200, 0, 255}}},
         valueCase{"bands 1 is the identity", cat({{0x12, 1}, xorXY}), {{100, 0, 100}}},
         valueCase{"bands 3", cat({{0x12, 3}, xorXY}), {{100, 0, 44}}},
@@ -114,21 +124,25 @@ INSTANTIATE_TEST_SUITE_P(
         valueCase{"combine 7", cat({{0x14, 7}, fill(30), fill(20)}), {{0, 0, 10}}},
         valueCase{"combine 8", cat({{0x14, 8}, fill(30), fill(20)}), {{0, 0, 30}}},
         valueCase{"combine 9", cat({{0x14, 9}, fill(30), fill(20)}), {{0, 0, 20}}},
-        valueCase{"combine 10 key 0 keeps A's zeros", cat({{0x14, 10, 0}, xorXY, fill(77)}),
+        valueCase{"combine 10 key 0 keeps A's zeros",
+                  cat({{0x14, 10, 0}, xorXY, fill(77)}),
                   {{5, 5, 0}, {5, 6, 77}}},
         valueCase{"combine 11 copies A", cat({{0x14, 11}, xorXY, fill(77)}), {{5, 6, 3}}},
         valueCase{"invert", cat({{0x15}, xorXY}), {{5, 6, 252}}},
-        valueCase{"curve 0: ends 0, middle 254", cat({{0x16, 0}, xorXY}),
+        valueCase{"curve 0: ends 0, middle 254",
+                  cat({{0x16, 0}, xorXY}),
                   {{0, 0, 0}, {255, 0, 0}, {128, 0, 254}}},
         // t = 128/255: (3 - 2t) t t 255 = 128.25.
         valueCase{"curve 1", cat({{0x16, 1}, xorXY}), {{0, 0, 0}, {255, 0, 255}, {128, 0, 128}}},
         valueCase{"curve 2 copies the source", cat({{0x16, 2}, xorXY}), {{5, 6, 3}}},
         valueCase{"lightness 192 on 0", cat({{0x1A, 192}, fill(0)}), {{0, 0, 127}}},
         valueCase{"lightness 64 on 200", cat({{0x1A, 64}, fill(200)}), {{0, 0, 100}}},
-        valueCase{"lightness 0 reads its map", cat({{0x1A, 0}, fill(200), fill(64)}), {{0, 0, 100}}},
+        valueCase{
+            "lightness 0 reads its map", cat({{0x1A, 0}, fill(200), fill(64)}), {{0, 0, 100}}},
         valueCase{"brightness 200 on 100", cat({{0x1C, 200}, fill(100)}), {{0, 0, 173}}},
         valueCase{"brightness 255 clamps", cat({{0x1C, 255}, fill(200)}), {{0, 0, 255}}},
-        valueCase{"contrast 255: up to 127 -> 0, from 128 -> 255", cat({{0x1D, 255}, xorXY}),
+        valueCase{"contrast 255: up to 127 -> 0, from 128 -> 255",
+                  cat({{0x1D, 255}, xorXY}),
                   {{127, 0, 0}, {128, 0, 255}, {0, 0, 0}, {255, 0, 255}}},
         // c = trunc(191/255 * 200 - 100) = 49, d = 62: (v - 62) / 131 * 255.
         valueCase{"contrast 191", cat({{0x1D, 191}, xorXY}), {{100, 0, 73}, {30, 0, 0}}},
@@ -141,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                   cat({{0x20}, fill(50), {0x09, 0, 0, 100, 0x11, 0}, {0x00}, {0x00}}),
                   {{0, 0, 127}}},
         valueCase{"normalize joint wraps values outside the range",
-                  cat({{0x20}, fill(30), fill(10), fill(20), fill(20)}), {{0, 0, (510) & 255}}}),
+                  cat({{0x20}, fill(30), fill(10), fill(20), fill(20)}),
+                  {{0, 0, (510) & 255}}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // [SECTION] spatial filters
@@ -149,29 +164,37 @@ INSTANTIATE_TEST_SUITE_P(
     spatial, operatorValues,
     ::testing::Values(
         // Weights 3 at the centre, 2 next to it, 1 two away: 195 * w / 39.
-        valueCase{"blur 1 of one pixel", cat({{0x18, 1}, pixel195}),
+        valueCase{"blur 1 of one pixel",
+                  cat({{0x18, 1}, pixel195}),
                   {{1, 1, 15}, {2, 1, 10}, {3, 3, 5}, {4, 1, 0}, {255, 0, 5}}},
-        valueCase{"sharpen 1 of one pixel", cat({{0x19, 1}, pixel195}),
+        valueCase{"sharpen 1 of one pixel",
+                  cat({{0x19, 1}, pixel195}),
                   {{1, 1, 255}, {1, 0, 0}, {0, 0, 0}}},
         valueCase{"blur keeps a constant", cat({{0x18, 8}, fill(77)}), {{0, 0, 77}}},
         valueCase{"sharpen keeps a constant", cat({{0x19, 8}, fill(77)}), {{0, 0, 77}}},
         valueCase{"edge 3 on a constant 10", cat({{0x17, 3}, fill(10)}), {{0, 0, 97}}},
         valueCase{"edge 0 on a constant", cat({{0x17, 0}, fill(10)}), {{0, 0, 127}}},
         // Kernel 3's last row is -2 1 -2: the pixel below (1, 0) weighs 1, above (1, 2) -2.
-        valueCase{"edge 3 of one pixel", cat({{0x17, 3}, pixel10}),
+        valueCase{"edge 3 of one pixel",
+                  cat({{0x17, 3}, pixel10}),
                   {{1, 0, 137}, {1, 2, 107}, {0, 0, 107}, {0, 2, 137}, {1, 1, 167}}},
         valueCase{"edge 5: below minus above", cat({{0x17, 5}, rowsY}), {{4, 9, 129}}},
-        valueCase{"edge 1 of one pixel", cat({{0x17, 1}, pixel10}), {{1, 1, 167}, {1, 0, 117}, {0, 0, 127}}},
-        valueCase{"motion blur with 0 steps", cat({{0x1B, 0, 64}, fill(90)}), {{0, 0, 0}, {9, 9, 0}}},
+        valueCase{"edge 1 of one pixel",
+                  cat({{0x17, 1}, pixel10}),
+                  {{1, 1, 167}, {1, 0, 117}, {0, 0, 127}}},
+        valueCase{
+            "motion blur with 0 steps", cat({{0x1B, 0, 64}, fill(90)}), {{0, 0, 0}, {9, 9, 0}}},
         valueCase{"scroll 1 2", cat({{0x10, 1, 2}, xorXY}), {{10, 20, 9 ^ 18}, {0, 0, 255 ^ 254}}},
         valueCase{"tile 0x11", cat({{0x0F, 0x11}, xorXY}), {{130, 3, 4 ^ 6}, {1, 129, 2 ^ 2}}},
         valueCase{"tile 0x88 repeats one value", cat({{0x0F, 0x88}, rowsY}), {{9, 200, 0}}},
         valueCase{"displace 0x99 by 255 wraps to up and left",
                   cat({{0x0D, 0x99, 255, 255}, xorXY, fill(255), fill(255)}),
                   {{10, 20, 9 ^ 19}, {0, 0, 255 ^ 255}}},
-        valueCase{"displace 0x99 by 128, map 2", cat({{0x0D, 0x99, 0, 255}, xorXY, fill(2), fill(2)}),
+        valueCase{"displace 0x99 by 128, map 2",
+                  cat({{0x0D, 0x99, 0, 255}, xorXY, fill(2), fill(2)}),
                   {{10, 20, 10 ^ 22}}},
-        valueCase{"displace x mode 2 never moves", cat({{0x0D, 0xA0, 255, 255}, xorXY, fill(255)}),
+        valueCase{"displace x mode 2 never moves",
+                  cat({{0x0D, 0xA0, 255, 255}, xorXY, fill(255)}),
                   {{10, 20, 10 ^ 20}}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
@@ -179,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     random, operatorValues,
     ::testing::Values(
-        valueCase{"fractal noise with reduction 6", {0x0C, 9, 0x33, 6}, {{0, 0, 127}, {99, 7, 127}}},
+        valueCase{
+            "fractal noise with reduction 6", {0x0C, 9, 0x33, 6}, {{0, 0, 127}, {99, 7, 127}}},
         valueCase{"fractal noise with reduction 255", {0x0C, 9, 0x33, 255}, {{50, 50, 127}}},
         valueCase{"cells mode 3 without points", {0x06, 1, 3, 0}, {{0, 0, 255}, {9, 9, 255}}},
         valueCase{"cells mode 0 without points", {0x06, 1, 0, 0}, {{0, 0, 0}}},
@@ -237,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
                  cat({{0x1D, 200}, plasma})},
         sameCase{"noise grid nibble 9 is nibble 0", {0x05, 4, 0x39}, {0x05, 4, 0x30}},
         sameCase{"fractal noise nibble 12 is nibble 8", {0x0C, 4, 0xC2, 3}, {0x0C, 4, 0x82, 3}},
-        sameCase{"dots blend 1 on a cleared channel, one dot, as blend 0", {0x0A, 5, 1, 1, 30},
+        sameCase{"dots blend 1 on a cleared channel, one dot, as blend 0",
+                 {0x0A, 5, 1, 1, 30},
                  {0x0A, 5, 0, 1, 30}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
@@ -354,8 +379,8 @@ TEST(texgenSpatial, directionTablePointsUpRightDownLeft)
         int index;
         float s, c;
     };
-    for (const expected& e : {expected{0, 0, -1}, expected{64, 1, 0}, expected{128, 0, 1},
-                              expected{192, -1, 0}}) {
+    for (const expected& e :
+         {expected{0, 0, -1}, expected{64, 1, 0}, expected{128, 0, 1}, expected{192, -1, 0}}) {
         EXPECT_NEAR(table[e.index].s, e.s, 1e-3) << e.index;
         EXPECT_NEAR(table[e.index].c, e.c, 1e-3) << e.index;
     }

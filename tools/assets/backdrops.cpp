@@ -18,12 +18,14 @@ constexpr float twoPi = 6.2831853f;
 
 // Adds a Gaussian dot of the given size, in units of `unit` pixels; positions (in pixels) wrap,
 // so the field tiles.
-void addStar(canvas& sky, float cx, float cy, float sigma, colour light, float spikes, float unit) {
+void addStar(canvas& sky, float cx, float cy, float sigma, colour light, float spikes, float unit)
+{
     const int reach = static_cast<int>(std::ceil((sigma * 4.0f + spikes) * unit));
     const int w = sky.width(), h = sky.height();
     for (int dy = -reach; dy <= reach; ++dy)
         for (int dx = -reach; dx <= reach; ++dx) {
-            int px = static_cast<int>(std::floor(cx)) + dx, py = static_cast<int>(std::floor(cy)) + dy;
+            int px = static_cast<int>(std::floor(cx)) + dx,
+                py = static_cast<int>(std::floor(cy)) + dy;
             float ox = (px + 0.5f - cx) / unit, oy = (py + 0.5f - cy) / unit;
             float value = std::exp(-(ox * ox + oy * oy) / (2.0f * sigma * sigma));
             if (spikes > 0.0f) {
@@ -38,13 +40,16 @@ void addStar(canvas& sky, float cx, float cy, float sigma, colour light, float s
 } // namespace
 
 // Stars of three sizes over a faint nebula, on black; their sizes in pixels of a 512-wide field.
-canvas paintStars() {
+canvas paintStars()
+{
     const int size = 512 * detail;
     canvas sky(size, size, {0, 0, 0, 1});
     sky.shade([&](float x, float y, colour& p) {
         float n = fractalNoise(x * 4.0f, y * 4.0f, 31u, 5, 0.55f, 4);
         float haze = smoothstep(0.5f, 0.85f, n) * 0.09f;
-        p = mix({0.2f, 0.05f, 0.4f, 1}, {0.0f, 0.3f, 0.4f, 1}, fractalNoise(x * 2, y * 2, 32u, 3, 0.5f, 2)) * haze;
+        p = mix({0.2f, 0.05f, 0.4f, 1}, {0.0f, 0.3f, 0.4f, 1},
+                fractalNoise(x * 2, y * 2, 32u, 3, 0.5f, 2)) *
+            haze;
         p.a = 1.0f;
     });
     scatter rng(2024u);
@@ -68,7 +73,8 @@ canvas paintStars() {
 }
 
 // Picture 1: a many-petalled flower of colour rings.
-canvas paintMandala() {
+canvas paintMandala()
+{
     canvas out(512 * detail, 512 * detail);
     out.shade([](float x, float y, colour& p) {
         float u = x - 0.5f, v = y - 0.5f;
@@ -77,7 +83,7 @@ canvas paintMandala() {
         float rings = std::sin(r * 60.0f - 2.0f * petals);
         float shape = (0.55f + 0.45f * petals) * smoothstep(-0.3f, 0.9f, rings);
         float heart = std::exp(-r * r * 300.0f);
-        colour c = hsv(0.9f + r * 2.2f + 0.05f * petals, 0.85f, 0.85f * shape) ;
+        colour c = hsv(0.9f + r * 2.2f + 0.05f * petals, 0.85f, 0.85f * shape);
         p = c + colour{1.0f, 0.9f, 0.5f, 0} * heart;
         p.a = 1.0f;
     });
@@ -85,7 +91,8 @@ canvas paintMandala() {
 }
 
 // Picture 2: an interference plasma with dark contour lines.
-canvas paintPlasma() {
+canvas paintPlasma()
+{
     canvas out(512 * detail, 512 * detail);
     out.shade([](float x, float y, colour& p) {
         float u = (x - 0.5f) * 12.0f, v = (y - 0.5f) * 12.0f;
@@ -100,25 +107,29 @@ canvas paintPlasma() {
 }
 
 // Picture 3: a ringed planet in a violet nebula.
-canvas paintPlanet() {
+canvas paintPlanet()
+{
     const float pixel = 1.0f / (512 * detail);
     canvas out(512 * detail, 512 * detail);
-    const float radius = 0.2f, lx = -0.6f, ly = -0.55f, lz = 0.58f;  // light from the upper left
+    const float radius = 0.2f, lx = -0.6f, ly = -0.55f, lz = 0.58f; // light from the upper left
     const float tilt = -0.35f;
     out.shade([&](float x, float y, colour& p) {
         float n = fractalNoise(x * 5.0f, y * 5.0f, 77u, 5);
         p = mix({0.04f, 0.0f, 0.1f, 1}, {0.45f, 0.1f, 0.5f, 1}, smoothstep(0.35f, 0.8f, n));
-        if (hash01(int(x * 512), int(y * 512), 5u) > 0.996f) p = p + colour{0.8f, 0.8f, 0.9f, 0};
+        if (hash01(int(x * 512), int(y * 512), 5u) > 0.996f)
+            p = p + colour{0.8f, 0.8f, 0.9f, 0};
 
         float u = x - 0.5f, v = y - 0.5f;
         // Ring plane: an ellipse turned by `tilt`, flattened to a fifth.
-        float ru = u * std::cos(tilt) - v * std::sin(tilt), rv = u * std::sin(tilt) + v * std::cos(tilt);
+        float ru = u * std::cos(tilt) - v * std::sin(tilt),
+              rv = u * std::sin(tilt) + v * std::cos(tilt);
         float ringR = std::hypot(ru, rv * 4.5f);
         float ringBand = smoothstep(0.26f, 0.27f, ringR) * smoothstep(0.4f, 0.39f, ringR) *
                          (0.6f + 0.4f * std::sin(ringR * 180.0f));
         bool ringInFront = rv > 0.0f;
         colour ringColour = {0.95f, 0.8f, 0.55f, 1};
-        if (!ringInFront) p = mix(p, ringColour, ringBand * 0.8f);
+        if (!ringInFront)
+            p = mix(p, ringColour, ringBand * 0.8f);
 
         float d = std::hypot(u, v) - radius;
         float body = coverage(d, pixel);
@@ -127,7 +138,8 @@ canvas paintPlanet() {
             float nz = std::sqrt(std::max(0.0f, 1.0f - nx * nx - ny * ny));
             float light = std::max(0.0f, nx * lx + ny * ly + nz * lz);
             float bands = std::sin(ny * 14.0f + 3.0f * fractalNoise(x * 8.0f, y * 30.0f, 9u, 3));
-            colour surface = mix({0.85f, 0.45f, 0.15f, 1}, {1.0f, 0.85f, 0.55f, 1}, 0.5f + 0.5f * bands);
+            colour surface =
+                mix({0.85f, 0.45f, 0.15f, 1}, {1.0f, 0.85f, 0.55f, 1}, 0.5f + 0.5f * bands);
             colour lit = surface * (0.08f + 0.95f * light);
             float rim = std::pow(1.0f - nz, 3.0f);
             lit = lit + colour{0.2f, 0.5f, 1.0f, 0} * (rim * 0.8f);
@@ -135,14 +147,16 @@ canvas paintPlanet() {
         }
         float halo = std::exp(-std::max(d, 0.0f) * 40.0f) * (d > 0 ? 0.35f : 0.0f);
         p = p + colour{0.2f, 0.45f, 1.0f, 0} * halo;
-        if (ringInFront) p = mix(p, ringColour, ringBand * 0.9f);
+        if (ringInFront)
+            p = mix(p, ringColour, ringBand * 0.9f);
         p.a = 1.0f;
     });
     return out;
 }
 
 // Picture 4: a logarithmic spiral, which looks the same at every zoom.
-canvas paintSpiral() {
+canvas paintSpiral()
+{
     canvas out(512 * detail, 512 * detail);
     out.shade([](float x, float y, colour& p) {
         float u = x - 0.5f, v = y - 0.5f;
@@ -151,7 +165,8 @@ canvas paintSpiral() {
         float arms = 0.5f + 0.5f * std::cos(twoPi * s);
         float cross = 0.5f + 0.5f * std::cos(twoPi * (std::log(r) * 3.0f - angle * 5.0f / twoPi));
         float value = smoothstep(0.35f, 0.8f, arms) * (0.4f + 0.6f * cross);
-        p = hsv(s / 3.0f + 0.6f, 0.8f, 0.9f * value) + colour{1.0f, 0.95f, 0.7f, 0} * std::exp(-r * r * 800.0f);
+        p = hsv(s / 3.0f + 0.6f, 0.8f, 0.9f * value) +
+            colour{1.0f, 0.95f, 0.7f, 0} * std::exp(-r * r * 800.0f);
         p.a = 1.0f;
     });
     return out;

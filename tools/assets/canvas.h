@@ -13,14 +13,17 @@ struct colour {
     float r = 0.0f, g = 0.0f, b = 0.0f, a = 1.0f;
 };
 
-colour operator+(colour x, colour y);   // alpha too
-colour operator*(colour x, float k);    // red, green and blue only
-colour mix(colour x, colour y, float t); // all four
+colour operator+(colour x, colour y);                 // alpha too
+colour operator*(colour x, float k);                  // red, green and blue only
+colour mix(colour x, colour y, float t);              // all four
 colour hsv(float hue, float saturation, float value); // hue in turns, wraps
 
 class mask {
 public:
-    explicit mask(int width = 0, int height = 0) : w(width), h(height), values(std::size_t(width) * height, 0.0f) {}
+    explicit mask(int width = 0, int height = 0)
+        : w(width), h(height), values(std::size_t(width) * height, 0.0f)
+    {
+    }
     int width() const { return w; }
     int height() const { return h; }
     float& at(int x, int y) { return values[std::size_t(y) * w + x]; }
@@ -44,9 +47,12 @@ public:
     const colour& at(int x, int y) const { return pixels[std::size_t(y) * w + x]; }
 
     // Calls paint(x, y, pixel) for every pixel, with x and y at the pixel centre in 0..1.
-    template <class F> void shade(F paint) {
+    template <class F>
+    void shade(F paint)
+    {
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) paint((x + 0.5f) / w, (y + 0.5f) / h, at(x, y));
+            for (int x = 0; x < w; ++x)
+                paint((x + 0.5f) / w, (y + 0.5f) / h, at(x, y));
     }
     // Source-over with straight alpha: the usual way to lay paint onto paint.
     void over(int x, int y, colour paint, float coverage = 1.0f);
@@ -57,7 +63,8 @@ public:
     void addMask(const mask& coverage, float px, float py, float sx, float sy, colour paint);
 
 private:
-    template <class F> void stamp(const mask& m, float px, float py, float sx, float sy, F put);
+    template <class F>
+    void stamp(const mask& m, float px, float py, float sx, float sy, F put);
     int w, h;
     std::vector<colour> pixels;
 };

@@ -25,55 +25,64 @@ constexpr colour ink = {0.1f, 0.05f, 0.15f, 1};
 struct shape {
     std::function<float(float x, float y)> distance;
     colour fill;
-    float outline;  // width of the dark rim, 0 for none
+    float outline; // width of the dark rim, 0 for none
 };
 
-canvas layShapes(const std::vector<shape>& shapes) {
+canvas layShapes(const std::vector<shape>& shapes)
+{
     canvas out(figureSize, figureSize);
     for (int py = 0; py < figureSize; ++py)
         for (int px = 0; px < figureSize; ++px) {
             float x = (px + 0.5f) * pixel, y = (py + 0.5f) * pixel * stretch;
             for (const shape& s : shapes) {
                 float d = s.distance(x, y);
-                if (s.outline > 0.0f) out.over(px, py, ink, coverage(d - s.outline, pixel));
+                if (s.outline > 0.0f)
+                    out.over(px, py, ink, coverage(d - s.outline, pixel));
                 out.over(px, py, s.fill, coverage(d, pixel));
             }
         }
     return out;
 }
 
-std::function<float(float, float)> ellipse(float cx, float cy, float rx, float ry) {
+std::function<float(float, float)> ellipse(float cx, float cy, float rx, float ry)
+{
     return [=](float x, float y) { return ellipseDistance(x, y, cx, cy, rx, ry); };
 }
 
-std::function<float(float, float)> stroke(float ax, float ay, float bx, float by, float radius) {
+std::function<float(float, float)> stroke(float ax, float ay, float bx, float by, float radius)
+{
     return [=](float x, float y) { return segmentDistance(x, y, ax, ay, bx, by, radius); };
 }
 
 // The lower part of a circle's rim between two angles below its centre: a smile.
 std::function<float(float, float)> smile(float cx, float cy, float radius, float spread,
-                                         float thickness) {
+                                         float thickness)
+{
     return [=](float x, float y) {
-        float angle = std::atan2(y - cy, x - cx);  // pi/2 points down
+        float angle = std::atan2(y - cy, x - cx); // pi/2 points down
         float off = std::fabs(angle - 1.5707963f);
-        if (off <= spread) return std::fabs(std::hypot(x - cx, y - cy) - radius) - thickness;
+        if (off <= spread)
+            return std::fabs(std::hypot(x - cx, y - cy) - radius) - thickness;
         float ex = cx + radius * std::cos(1.5707963f + (x < cx ? spread : -spread));
         float ey = cy + radius * std::sin(1.5707963f + spread);
         return std::hypot(x - ex, y - ey) - thickness;
     };
 }
 
-std::function<float(float, float)> unite(std::vector<std::function<float(float, float)>> parts) {
+std::function<float(float, float)> unite(std::vector<std::function<float(float, float)>> parts)
+{
     return [parts = std::move(parts)](float x, float y) {
         float d = 1e9f;
-        for (const auto& part : parts) d = std::min(d, part(x, y));
+        for (const auto& part : parts)
+            d = std::min(d, part(x, y));
         return d;
     };
 }
 
 } // namespace
 
-canvas paintHead() {
+canvas paintHead()
+{
     const colour skin = {1.0f, 0.74f, 0.52f, 1}, hair = {0.5f, 0.2f, 0.75f, 1};
     const colour white = {1, 1, 1, 1}, blush = {1.0f, 0.45f, 0.45f, 0.5f};
     const float cx = 0.42f, cy = 0.46f;
@@ -108,7 +117,8 @@ canvas paintHead() {
     return layShapes(shapes);
 }
 
-canvas paintCook() {
+canvas paintCook()
+{
     const colour skin = {1.0f, 0.78f, 0.6f, 1}, coat = {0.97f, 0.97f, 1.0f, 1};
     const float cx = 0.78f, ground = stretch - 0.03f;
     std::vector<shape> shapes = {
@@ -126,14 +136,16 @@ canvas paintCook() {
         {ellipse(cx + 0.028f, ground - 0.285f, 0.012f, 0.016f), ink, 0.0f},
         {unite({ellipse(cx - 0.025f, ground - 0.245f, 0.028f, 0.012f),
                 ellipse(cx + 0.025f, ground - 0.245f, 0.028f, 0.012f)}),
-         {0.35f, 0.2f, 0.1f, 1}, 0.0f},
+         {0.35f, 0.2f, 0.1f, 1},
+         0.0f},
         {smile(cx, ground - 0.25f, 0.035f, 0.7f, 0.007f), {0.6f, 0.1f, 0.15f, 1}, 0.0f},
         // Chef's hat: a band and a puff of three lobes above it.
         {unite({ellipse(cx - 0.05f, ground - 0.42f, 0.05f, 0.05f),
                 ellipse(cx, ground - 0.45f, 0.06f, 0.06f),
                 ellipse(cx + 0.05f, ground - 0.42f, 0.05f, 0.05f),
                 [=](float x, float y) {
-                    return std::max(std::fabs(x - cx) - 0.065f, std::fabs(y - (ground - 0.37f)) - 0.03f);
+                    return std::max(std::fabs(x - cx) - 0.065f,
+                                    std::fabs(y - (ground - 0.37f)) - 0.03f);
                 }}),
          coat, 0.012f},
     };

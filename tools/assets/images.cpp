@@ -2,7 +2,8 @@
 
 namespace qev_assets {
 
-const std::vector<imageAsset>& imageAssets() {
+const std::vector<imageAsset>& imageAssets()
+{
     static const std::vector<imageAsset> table = {
         {"intehakkors.png", imageFormat::pngWithAlpha, paintSpriteBlue},
         {"intehakkors2.png", imageFormat::pngWithAlpha, paintSpriteGreen},

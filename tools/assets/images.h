@@ -13,7 +13,7 @@ namespace qev_assets {
 enum class imageFormat { png, pngWithAlpha, jpeg };
 
 struct imageAsset {
-    const char* name;  // path relative to the demo's working directory
+    const char* name; // path relative to the demo's working directory
     imageFormat format;
     canvas (*paint)();
 };
@@ -27,7 +27,7 @@ constexpr int detail = 2;
 const std::vector<imageAsset>& imageAssets();
 
 // Particles and small pieces (particles.cpp).
-canvas paintSprite();         // the tunnel's point sprite: warm glow with a soft cross
+canvas paintSprite(); // the tunnel's point sprite: warm glow with a soft cross
 canvas paintSpriteBlue();
 canvas paintSpriteGreen();
 canvas paintSpriteRing();

@@ -18,10 +18,12 @@ namespace {
 constexpr const char* boldSans = "Nimbus Sans";
 constexpr const char* serif = "Bookman Old Style";
 
-mask lettered(const std::string& text, const char* face, int weight, int pixelHeight) {
+mask lettered(const std::string& text, const char* face, int weight, int pixelHeight)
+{
     mask out;
     std::string error;
-    if (!letterText(text, face, weight, pixelHeight, out, error)) throw std::runtime_error(error);
+    if (!letterText(text, face, weight, pixelHeight, out, error))
+        throw std::runtime_error(error);
     return out;
 }
 
@@ -30,7 +32,8 @@ struct extent {
     int x0, y0, x1, y1;
 };
 
-extent inked(const mask& m) {
+extent inked(const mask& m)
+{
     extent e{m.width(), m.height(), 0, 0};
     for (int y = 0; y < m.height(); ++y)
         for (int x = 0; x < m.width(); ++x)
@@ -45,10 +48,12 @@ extent inked(const mask& m) {
 
 // Lays text with a coloured glow so that its inked part is centred on (cx, cy), scaled by sx, sy.
 void layText(canvas& out, const mask& text, float cx, float cy, float sx, float sy, colour fill,
-             colour glowColour, int glowRadius) {
+             colour glowColour, int glowRadius)
+{
     extent e = inked(text);
     float px = cx - (e.x0 + e.x1) * 0.5f * sx, py = cy - (e.y0 + e.y1) * 0.5f * sy;
-    if (glowRadius > 0) out.addMask(text.blurred(glowRadius, 3), px, py, sx, sy, glowColour);
+    if (glowRadius > 0)
+        out.addMask(text.blurred(glowRadius, 3), px, py, sx, sy, glowColour);
     out.overMask(text, px, py, sx, sy, fill);
 }
 
@@ -56,9 +61,10 @@ void layText(canvas& out, const mask& text, float cx, float cy, float sx, float 
 
 // "QEV" bright on black with a cool glow between two rules that run the full width, so the
 // image repeats seamlessly sideways; subtracted from grey it shows dark letters.
-canvas paintLogo() {
+canvas paintLogo()
+{
     const int size = 512 * detail;
-    const float squeeze = 0.75f;  // square shown over 640 x 480
+    const float squeeze = 0.75f; // square shown over 640 x 480
     canvas out(size, size, {0, 0, 0, 1});
     for (float ruleY : {0.2f, 0.8f})
         out.shade([&](float, float y, colour& p) {
@@ -67,8 +73,8 @@ canvas paintLogo() {
             p = p + colour{0.6f, 0.8f, 1.0f, 0} * (line + glow);
         });
     mask text = lettered("QEV", boldSans, 700, 250 * detail);
-    layText(out, text, size * 0.5f, size * 0.5f, squeeze, 1.0f, {1, 1, 1, 1}, {0.25f, 0.55f, 1.0f, 1},
-            10 * detail);
+    layText(out, text, size * 0.5f, size * 0.5f, squeeze, 1.0f, {1, 1, 1, 1},
+            {0.25f, 0.55f, 1.0f, 1}, 10 * detail);
     // A vertical sheen across the letters: brightest at the top.
     out.shade([](float, float y, colour& p) {
         float sheen = 0.85f + 0.15f * std::cos((y - 0.3f) * 6.0f);
@@ -79,9 +85,10 @@ canvas paintLogo() {
 }
 
 // Two lines of greetings to invented groups on black.
-canvas paintGreets() {
+canvas paintGreets()
+{
     const int width = 2048 * detail, height = 128 * detail;
-    const float squeeze = 0.64f;  // a fifth of the band (2048 wide at first) shown 640 wide
+    const float squeeze = 0.64f; // a fifth of the band (2048 wide at first) shown 640 wide
     canvas out(width, height, {0, 0, 0, 1});
     const char* lines[2] = {
         "greetings to  *  Pixel Mangrove  *  Sine Otters  *  Cobalt Walrus  *  The Teapot Cartel"
@@ -95,7 +102,8 @@ canvas paintGreets() {
         extent e = inked(text);
         // Stretch or squeeze the line to fill the band's width, keeping a margin at both ends;
         // the lines are written long enough that this stays near the natural squeeze.
-        float sx = std::clamp((width - 48.0f * detail) / (e.x1 - e.x0), squeeze * 0.8f, squeeze * 1.2f);
+        float sx =
+            std::clamp((width - 48.0f * detail) / (e.x1 - e.x0), squeeze * 0.8f, squeeze * 1.2f);
         layText(out, text, width * 0.5f, height * (0.27f + 0.48f * i), sx, 1.0f, tints[i],
                 {0.6f, 0.4f, 0.2f, 1}, 3 * detail);
     }
@@ -103,9 +111,10 @@ canvas paintGreets() {
 }
 
 // The last picture: "THE END" glowing over a sunburst.
-canvas paintEndPicture() {
+canvas paintEndPicture()
+{
     const int size = 512 * detail;
-    const float squeeze = 0.75f;  // square picture on a 4:3 screen
+    const float squeeze = 0.75f; // square picture on a 4:3 screen
     canvas out(size, size);
     out.shade([](float x, float y, colour& p) {
         float u = x - 0.5f, v = y - 0.5f;

@@ -4,14 +4,17 @@
 
 namespace qev_assets {
 
-bool letterText(const std::string& text, const char* face, int weight, int pixelHeight,
-                mask& out, std::string& error) {
+bool letterText(const std::string& text, const char* face, int weight, int pixelHeight, mask& out,
+                std::string& error)
+{
     HDC dc = CreateCompatibleDC(nullptr);
     HFONT font = CreateFontA(-pixelHeight, weight, face);
     if (!dc || !font) {
         error = std::string("no font for \"") + face + "\"";
-        if (font) DeleteObject(font);
-        if (dc) DeleteDC(dc);
+        if (font)
+            DeleteObject(font);
+        if (dc)
+            DeleteDC(dc);
         return false;
     }
     SelectObject(dc, font);
@@ -37,7 +40,8 @@ bool letterText(const std::string& text, const char* face, int weight, int pixel
     } else {
         error = "text output failed for \"" + text + "\"";
     }
-    if (bitmap) DeleteObject(bitmap);
+    if (bitmap)
+        DeleteObject(bitmap);
     DeleteObject(font);
     DeleteDC(dc);
     return drawn;

@@ -11,7 +11,7 @@ namespace qev_assets {
 // Coverage of one line of Windows-1252 text, `pixelHeight` pixels per em, in the installed face
 // that best matches `face` and `weight` (100..900), with a margin of a quarter em all round so
 // glows and overhangs fit. False, with `error`, when no font can be opened.
-bool letterText(const std::string& text, const char* face, int weight, int pixelHeight,
-                mask& out, std::string& error);
+bool letterText(const std::string& text, const char* face, int weight, int pixelHeight, mask& out,
+                std::string& error);
 
 } // namespace qev_assets

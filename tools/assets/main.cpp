@@ -16,18 +16,21 @@
 namespace {
 
 bool writeImage(const qev_assets::imageAsset& asset, const std::filesystem::path& folder,
-                std::string& error) {
+                std::string& error)
+{
     qev_assets::canvas image = asset.paint();
     std::string path = (folder / asset.name).string();
     switch (asset.format) {
     case qev_assets::imageFormat::png: return qev_assets::savePng(image, path, false, error);
-    case qev_assets::imageFormat::pngWithAlpha: return qev_assets::savePng(image, path, true, error);
+    case qev_assets::imageFormat::pngWithAlpha:
+        return qev_assets::savePng(image, path, true, error);
     case qev_assets::imageFormat::jpeg: return qev_assets::saveJpeg(image, path, 92, error);
     }
     return false;
 }
 
-bool writeSoundtrack(const std::filesystem::path& path, std::string& error) {
+bool writeSoundtrack(const std::filesystem::path& path, std::string& error)
+{
     std::vector<std::uint8_t> bytes =
         qev_assets::encodeMp3(qev_assets::renderSoundtrack(), qev_assets::sampleRate);
     if (bytes.empty()) {
@@ -35,7 +38,8 @@ bool writeSoundtrack(const std::filesystem::path& path, std::string& error) {
         return false;
     }
     std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     if (!file) {
         error = path.string() + ": cannot write";
         return false;
@@ -45,7 +49,8 @@ bool writeSoundtrack(const std::filesystem::path& path, std::string& error) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     // An option is not a folder: "--help" would otherwise be filled with images.
     if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: qev-assets OUTPUT_FOLDER\n");
@@ -56,7 +61,8 @@ int main(int argc, char** argv) {
     std::error_code made;
     std::filesystem::create_directories(folder / "data", made);
     if (made) {
-        std::fprintf(stderr, "qev-assets: %s: %s\n", (folder / "data").c_str(), made.message().c_str());
+        std::fprintf(stderr, "qev-assets: %s: %s\n", (folder / "data").c_str(),
+                     made.message().c_str());
         return 1;
     }
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
@@ -68,7 +74,8 @@ int main(int argc, char** argv) {
                 ok = false;
                 break;
             }
-        if (ok) ok = writeSoundtrack(folder / "brumvalp.mp3", error);
+        if (ok)
+            ok = writeSoundtrack(folder / "brumvalp.mp3", error);
     } catch (const std::exception& failure) {
         error = failure.what();
         ok = false;

@@ -14,16 +14,19 @@ struct lameDeleter {
     void operator()(lame_global_flags* flags) const { lame_close(flags); }
 };
 
-short toPcm16(float value) {
+short toPcm16(float value)
+{
     float clamped = std::clamp(value, -1.0f, 1.0f);
     return static_cast<short>(std::lround(clamped * 32767.0f));
 }
 
 } // namespace
 
-std::vector<std::uint8_t> encodeMp3(const std::vector<float>& interleaved, int rate) {
+std::vector<std::uint8_t> encodeMp3(const std::vector<float>& interleaved, int rate)
+{
     std::unique_ptr<lame_global_flags, lameDeleter> flags(lame_init());
-    if (!flags) return {};
+    if (!flags)
+        return {};
     lame_set_in_samplerate(flags.get(), rate);
     lame_set_out_samplerate(flags.get(), rate);
     lame_set_num_channels(flags.get(), 2);
@@ -33,7 +36,8 @@ std::vector<std::uint8_t> encodeMp3(const std::vector<float>& interleaved, int r
     lame_set_quality(flags.get(), 5);
     lame_set_bWriteVbrTag(flags.get(), 1);
     lame_set_write_id3tag_automatic(flags.get(), 0);
-    if (lame_init_params(flags.get()) < 0) return {};
+    if (lame_init_params(flags.get()) < 0)
+        return {};
 
     std::vector<std::uint8_t> out;
     const int framesPerChunk = 8192;
@@ -43,14 +47,17 @@ std::vector<std::uint8_t> encodeMp3(const std::vector<float>& interleaved, int r
     const std::size_t frames = interleaved.size() / 2;
     for (std::size_t first = 0; first < frames; first += framesPerChunk) {
         int count = static_cast<int>(std::min<std::size_t>(framesPerChunk, frames - first));
-        for (int i = 0; i < 2 * count; ++i) pcm[i] = toPcm16(interleaved[2 * first + i]);
+        for (int i = 0; i < 2 * count; ++i)
+            pcm[i] = toPcm16(interleaved[2 * first + i]);
         int written = lame_encode_buffer_interleaved(flags.get(), pcm.data(), count, chunk.data(),
                                                      static_cast<int>(chunk.size()));
-        if (written < 0) return {};
+        if (written < 0)
+            return {};
         out.insert(out.end(), chunk.begin(), chunk.begin() + written);
     }
     int written = lame_encode_flush(flags.get(), chunk.data(), static_cast<int>(chunk.size()));
-    if (written < 0) return {};
+    if (written < 0)
+        return {};
     out.insert(out.end(), chunk.begin(), chunk.begin() + written);
 
     // The first frame was written as a placeholder; now that the length is known, fill it in.

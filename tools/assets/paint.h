@@ -31,7 +31,7 @@ float segmentDistance(float x, float y, float ax, float ay, float bx, float by, 
 class scatter {
 public:
     explicit scatter(std::uint32_t seed) : state(seed ? seed : 1u) {}
-    float next();  // 0..1
+    float next(); // 0..1
     float range(float low, float high) { return low + (high - low) * next(); }
 
 private:

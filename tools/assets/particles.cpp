@@ -23,7 +23,8 @@ struct glowShape {
 // A particle on black whose colour is already weighted by its intensity and whose alpha is that
 // intensity, so it reads the same drawn opaque on black, added, or blended by its alpha. It
 // fades to exactly zero before the square's edge.
-canvas glowSprite(int size, const glowShape& s) {
+canvas glowSprite(int size, const glowShape& s)
+{
     canvas out(size, size);
     out.shade([&](float x, float y, colour& pixel) {
         float u = 2.0f * x - 1.0f, v = 2.0f * y - 1.0f;
@@ -45,13 +46,15 @@ canvas glowSprite(int size, const glowShape& s) {
 }
 
 // A round shrub: overlapping leaf discs lit from the upper left on a short trunk.
-canvas paintShrub(float hueLow, float hueHigh, std::uint32_t seed) {
+canvas paintShrub(float hueLow, float hueHigh, std::uint32_t seed)
+{
     const int size = 64;
     canvas out(size, size);
     const float pixel = 1.0f / size;
     out.shade([&](float x, float y, colour& pixel_) {
         float trunk = coverage(segmentDistance(x, y, 0.5f, 0.95f, 0.5f, 0.6f, 0.05f), pixel);
-        if (trunk > 0.0f) pixel_ = {0.35f, 0.22f, 0.1f, trunk};
+        if (trunk > 0.0f)
+            pixel_ = {0.35f, 0.22f, 0.1f, trunk};
     });
     scatter rng(seed);
     for (int i = 0; i < 70; ++i) {
@@ -62,7 +65,8 @@ canvas paintShrub(float hueLow, float hueHigh, std::uint32_t seed) {
         colour leaf = hsv(rng.range(hueLow, hueHigh), 0.75f, rng.range(0.45f, 0.85f));
         out.shade([&](float x, float y, colour& p) {
             float c = coverage(ellipseDistance(x, y, cx, cy, radius, radius), pixel);
-            if (c <= 0.0f) return;
+            if (c <= 0.0f)
+                return;
             float light = 0.75f + 0.5f * std::clamp((cx - x + cy - y) / radius, -0.5f, 0.5f);
             colour lit = leaf * light;
             float a = c + p.a * (1.0f - c);
@@ -74,36 +78,52 @@ canvas paintShrub(float hueLow, float hueHigh, std::uint32_t seed) {
 }
 
 // One 256 x 256 channel of the texture generator, as 0..1 values.
-mask generatedChannel(const unsigned char* program) {
+mask generatedChannel(const unsigned char* program)
+{
     std::vector<std::uint32_t> pixels(256 * 256);
     buildTexture(program, pixels.data(), 1024);
     mask out(256, 256);
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) out.at(x, y) = ((pixels[y * 256 + x] >> 16) & 0xFF) / 255.0f;
+        for (int x = 0; x < 256; ++x)
+            out.at(x, y) = ((pixels[y * 256 + x] >> 16) & 0xFF) / 255.0f;
     return out;
 }
 
 } // namespace
 
-canvas paintSprite() {
+canvas paintSprite()
+{
     return glowSprite(64 * detail, {{1.0f, 0.55f, 0.2f, 1}, 0.9f, 0.5f, 0.45f, 0.0f, 0.0f});
 }
-canvas paintSpriteBlue() { return glowSprite(32, {{0.3f, 0.55f, 1.0f, 1}, 0.9f, 0.5f}); }
-canvas paintSpriteGreen() {
+canvas paintSpriteBlue()
+{
+    return glowSprite(32, {{0.3f, 0.55f, 1.0f, 1}, 0.9f, 0.5f});
+}
+canvas paintSpriteGreen()
+{
     return glowSprite(32, {{0.3f, 1.0f, 0.4f, 1}, 0.8f, 0.3f, 0.6f});
 }
-canvas paintSpriteRing() {
+canvas paintSpriteRing()
+{
     return glowSprite(32, {{1.0f, 0.3f, 0.8f, 1}, 0.5f, 0.2f, 0.0f, 0.0f, 0.9f});
 }
-canvas paintSpriteStar() {
+canvas paintSpriteStar()
+{
     return glowSprite(32, {{0.9f, 0.9f, 0.6f, 1}, 0.8f, 0.3f, 0.5f, 0.35f});
 }
 
-canvas paintBush() { return paintShrub(0.22f, 0.36f, 11u); }
-canvas paintBushAutumn() { return paintShrub(0.0f, 0.12f, 12u); }
+canvas paintBush()
+{
+    return paintShrub(0.22f, 0.36f, 11u);
+}
+canvas paintBushAutumn()
+{
+    return paintShrub(0.0f, 0.12f, 12u);
+}
 
 // Clouds from the texture generator's fractal noise, over a sky that darkens upwards.
-canvas paintCloud() {
+canvas paintCloud()
+{
     // Red: fractal noise stored in slot 0 (seed 7, 4 x 4 base grid, all six octaves); green and
     // blue: slot 0; alpha: opaque.
     static const unsigned char program[] = {0x4C, 0x07, 0x22, 0x00, 0x80, 0x80, 0x01, 0xFF};
@@ -121,7 +141,8 @@ canvas paintCloud() {
 }
 
 // A glazed pot of yellow flowers; the glaze is the texture generator's marble.
-canvas paintPot() {
+canvas paintPot()
+{
     std::vector<std::uint32_t> marble(256 * 256);
     buildTexture(marbleProgram, marble.data(), 1024);
     const int size = 128;

@@ -47,9 +47,11 @@ private:
 };
 
 // Moves an oscillator phase in 0..1 on by `step` (0..1), wrapping past 1.
-inline void advance(double& phase, double step) {
+inline void advance(double& phase, double step)
+{
     phase += step;
-    if (phase >= 1.0) phase -= 1.0;
+    if (phase >= 1.0)
+        phase -= 1.0;
 }
 
 // Band-limited sawtooth (polyBLEP) in -1..1; `phase` in 0..1, `step` = frequency / rate.
@@ -60,7 +62,7 @@ float squareWave(double phase, double step);
 // State-variable filter (trapezoidal, stable under modulation). One instance per voice channel.
 class svf {
 public:
-    void setup(double cutoffHz, double resonance);  // resonance 0.5 (soft) .. 10 (ringing)
+    void setup(double cutoffHz, double resonance); // resonance 0.5 (soft) .. 10 (ringing)
     void process(float in);
     float low = 0.0f, band = 0.0f, high = 0.0f;
 

@@ -235,7 +235,10 @@ void chooseDataFolder(options& o)
 }
 
 // CPU time of the whole process, every thread (the GL driver draws on its own), in seconds.
-double processCpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
+double processCpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
 
 double secondsSince(clockType::time_point start)
 {
@@ -338,8 +341,8 @@ int run(const options& o, clockType::time_point processStart)
         return 1;
     }
     // The CPU time per frame does not depend on how busy the machine is, as the rate does.
-    std::printf("%ld frames of %d x %d in %.3f s: %.1f frames/s, %.1f ms of CPU per frame\n",
-                count, frame.width, frame.height, elapsed, double(count) / elapsed,
+    std::printf("%ld frames of %d x %d in %.3f s: %.1f frames/s, %.1f ms of CPU per frame\n", count,
+                frame.width, frame.height, elapsed, double(count) / elapsed,
                 1000.0 * (processCpuSeconds() - cpuStart) / double(count));
     return 0;
 }
@@ -362,9 +365,8 @@ int main(int argc, char** argv)
     try {
         return run(o, processStart);
     } catch (const qev_d3d::exception&) {
-        std::fprintf(stderr, "qev-capture: failure at %s line %d: %s\n",
-                     qev_d3d::errorRecord.file, int(qev_d3d::errorRecord.line),
-                     qev_d3d::errorRecord.message);
+        std::fprintf(stderr, "qev-capture: failure at %s line %d: %s\n", qev_d3d::errorRecord.file,
+                     int(qev_d3d::errorRecord.line), qev_d3d::errorRecord.message);
     } catch (const qev_d3d::quitException&) {
         std::fprintf(stderr, "qev-capture: quit request\n");
     }

@@ -19,12 +19,13 @@ int main(int argc, char** argv)
     }
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const std::string side = std::to_string(size);
-        const std::filesystem::path folder = std::filesystem::path(argv[1]) / (side + "x" + side) / "apps";
+        const std::filesystem::path folder =
+            std::filesystem::path(argv[1]) / (side + "x" + side) / "apps";
         std::error_code made;
         std::filesystem::create_directories(folder, made);
         std::vector<std::uint32_t> argb = qev_resources::programIcon(size);
-        SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), size, size, 32, size * 4,
-                                                                SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), size, size, 32,
+                                                                size * 4, SDL_PIXELFORMAT_ARGB8888);
         const std::string path = (folder / "qev.png").string();
         const bool ok = !made && image && IMG_SavePNG(image, path.c_str()) == 0;
         SDL_FreeSurface(image);

@@ -55,7 +55,7 @@ int main(int argc, char** argv)
 {
     const char* usage = "usage: qev-texgen [--alpha | --channel N] PROGRAM OUT.png "
                         "(PROGRAM: marble, rings or hexadecimal bytes)";
-    int channel = 0;  // 0: RGB; 1..4: one tree as grey
+    int channel = 0; // 0: RGB; 1..4: one tree as grey
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -93,8 +93,7 @@ int main(int argc, char** argv)
     if (!buildTextureChecked(program.data(), program.size(), pixels.data(), side * 4, error))
         return fail("rejected program: " + error);
 
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, side, side, 24,
-                                                          SDL_PIXELFORMAT_RGB24);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, side, side, 24, SDL_PIXELFORMAT_RGB24);
     if (!surface)
         return fail(std::string("cannot create the image: ") + SDL_GetError());
     // Tree k's byte within a little-endian A8R8G8B8 pixel: red 2, green 1, blue 0, alpha 3.

@@ -110,8 +110,8 @@ TEST_F(freshDevice, DefaultStateDrawsLitGeometryBlackAndKeepsPreTransformedColou
     // black; pre-transformed vertices are never lit; the untextured stage 0 passes the colour.
     ASSERT_EQ(create(), D3D_OK);
     dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
-    const xyzColour lit[3] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {0, 1, 0.5f, 0xFFFFFFFF},
-                              {-1, -1, 0.5f, 0xFFFFFFFF}};
+    const xyzColour lit[3] = {
+        {-1, 1, 0.5f, 0xFFFFFFFF}, {0, 1, 0.5f, 0xFFFFFFFF}, {-1, -1, 0.5f, 0xFFFFFFFF}};
     dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
     dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, lit, sizeof(xyzColour));
     drawRect(dev, 40, 0, 64, 48, 0xFF00FF00);
@@ -157,12 +157,11 @@ TEST_F(freshDevice, AProgramThatDoesNotBuildIsReportedOnceAndFailsEveryDrawNeedi
 TEST_F(freshDevice, EdgeKeysBuildTheirPrograms)
 {
     using namespace qev_d3d9;
-    constexpr std::uint8_t ops[] = {D3DTOP_SELECTARG1,        D3DTOP_SELECTARG2,
-                                    D3DTOP_MODULATE,          D3DTOP_MODULATE2X,
-                                    D3DTOP_MODULATE4X,        D3DTOP_ADD,
-                                    D3DTOP_ADDSIGNED,         D3DTOP_SUBTRACT,
-                                    D3DTOP_BLENDDIFFUSEALPHA, D3DTOP_BLENDTEXTUREALPHA,
-                                    D3DTOP_BLENDFACTORALPHA,  D3DTOP_BLENDCURRENTALPHA};
+    constexpr std::uint8_t ops[] = {
+        D3DTOP_SELECTARG1,        D3DTOP_SELECTARG2,       D3DTOP_MODULATE,
+        D3DTOP_MODULATE2X,        D3DTOP_MODULATE4X,       D3DTOP_ADD,
+        D3DTOP_ADDSIGNED,         D3DTOP_SUBTRACT,         D3DTOP_BLENDDIFFUSEALPHA,
+        D3DTOP_BLENDTEXTUREALPHA, D3DTOP_BLENDFACTORALPHA, D3DTOP_BLENDCURRENTALPHA};
     constexpr std::uint8_t args[] = {D3DTA_TEXTURE | D3DTA_COMPLEMENT,
                                      D3DTA_SPECULAR | D3DTA_ALPHAREPLICATE, D3DTA_TFACTOR,
                                      D3DTA_DIFFUSE, D3DTA_CURRENT};
@@ -199,14 +198,32 @@ TEST_F(freshDevice, EdgeKeysBuildTheirPrograms)
         st.transformCount = 3;
     ffKey white;
     white.stageCount = 1;
-    white.stages[0] = {D3DTOP_SELECTARG1, D3DTA_DIFFUSE, 0, D3DTOP_BLENDTEXTUREALPHA,
-                       D3DTA_DIFFUSE, D3DTA_CURRENT, textureNone, 0, 0, 0, 1};
+    white.stages[0] = {D3DTOP_SELECTARG1,
+                       D3DTA_DIFFUSE,
+                       0,
+                       D3DTOP_BLENDTEXTUREALPHA,
+                       D3DTA_DIFFUSE,
+                       D3DTA_CURRENT,
+                       textureNone,
+                       0,
+                       0,
+                       0,
+                       1};
     ffKey sprites;
     sprites.points = sprites.hasPsize = sprites.pointSprite = sprites.pointScale = 1;
     sprites.texcoordSizes[0] = 2;
     sprites.stageCount = 1;
-    sprites.stages[0] = {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE,
-                         D3DTA_TEXTURE, D3DTA_DIFFUSE, texture2D, coordSet0, 2, 1, 0};
+    sprites.stages[0] = {D3DTOP_MODULATE,
+                         D3DTA_TEXTURE,
+                         D3DTA_DIFFUSE,
+                         D3DTOP_MODULATE,
+                         D3DTA_TEXTURE,
+                         D3DTA_DIFFUSE,
+                         texture2D,
+                         coordSet0,
+                         2,
+                         1,
+                         0};
     const struct {
         const char* what;
         ffKey key;
@@ -305,11 +322,13 @@ TEST_F(freshDevice, FaultSeamFailsTheNextNamedCallOnly)
     IDirect3DTexture9* a = nullptr;
     IDirect3DTexture9* b = nullptr;
     IDirect3DTexture9* c = nullptr;
-    EXPECT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &a, nullptr), D3D_OK);
+    EXPECT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &a, nullptr),
+              D3D_OK);
     EXPECT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &b, nullptr),
               D3DERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(b, nullptr);
-    EXPECT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &c, nullptr), D3D_OK);
+    EXPECT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &c, nullptr),
+              D3D_OK);
 
     d3d9faults::failNext("LockRect", D3DERR_INVALIDCALL);
     D3DLOCKED_RECT locked{};
@@ -395,7 +414,8 @@ TEST_P(checkFormat, AnswersForWhatCanBeCreated)
             s->Release();
     } else if (c.type == D3DRTYPE_VOLUMETEXTURE) {
         IDirect3DVolumeTexture9* v = nullptr;
-        made = dev->CreateVolumeTexture(4, 4, 4, 1, c.usage, c.format, D3DPOOL_MANAGED, &v, nullptr);
+        made =
+            dev->CreateVolumeTexture(4, 4, 4, 1, c.usage, c.format, D3DPOOL_MANAGED, &v, nullptr);
         if (v)
             v->Release();
     } else {
@@ -411,7 +431,8 @@ TEST_P(checkFormat, AnswersForWhatCanBeCreated)
 INSTANTIATE_TEST_SUITE_P(
     formats, checkFormat,
     ::testing::Values(
-        formatCase{"backBufferTarget", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_X8R8G8B8, true},
+        formatCase{"backBufferTarget", D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_X8R8G8B8,
+                   true},
         formatCase{"d24s8", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24S8, true},
         formatCase{"d24x8", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24X8, true},
         formatCase{"d16", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D16, true},
@@ -458,7 +479,8 @@ class resources : public gpuTest {};
 TEST_F(resources, LevelCountZeroMakesTheFullChain)
 {
     IDirect3DTexture9* t = nullptr;
-    ASSERT_EQ(dev->CreateTexture(256, 64, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    ASSERT_EQ(dev->CreateTexture(256, 64, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
+              D3D_OK);
     EXPECT_EQ(t->GetLevelCount(), 9u);
     D3DSURFACE_DESC d{};
     ASSERT_EQ(t->GetLevelDesc(8, &d), D3D_OK);
@@ -470,8 +492,9 @@ TEST_F(resources, LevelCountZeroMakesTheFullChain)
     EXPECT_EQ(t->GetLevelDesc(9, &d), D3DERR_INVALIDCALL);
     t->Release();
     IDirect3DVolumeTexture9* v = nullptr;
-    ASSERT_EQ(dev->CreateVolumeTexture(32, 8, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &v, nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        dev->CreateVolumeTexture(32, 8, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &v, nullptr),
+        D3D_OK);
     EXPECT_EQ(v->GetLevelCount(), 6u);
     v->Release();
     EXPECT_EQ(dev->CreateTexture(4, 4, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
@@ -493,7 +516,8 @@ TEST_F(resources, LocksRefuseWhatCannotBeLocked)
               D3DERR_INVALIDCALL);
 
     IDirect3DTexture9* t = nullptr;
-    ASSERT_EQ(dev->CreateTexture(8, 8, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    ASSERT_EQ(dev->CreateTexture(8, 8, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
+              D3D_OK);
     EXPECT_EQ(t->LockRect(2, &locked, nullptr, 0), D3DERR_INVALIDCALL);
     const RECT outside{4, 4, 9, 6};
     EXPECT_EQ(t->LockRect(0, &locked, &outside, 0), D3DERR_INVALIDCALL);
@@ -505,7 +529,8 @@ TEST_F(resources, LocksRefuseWhatCannotBeLocked)
     t->Release();
 
     IDirect3DVertexBuffer9* vb = nullptr;
-    ASSERT_EQ(dev->CreateVertexBuffer(64, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    ASSERT_EQ(dev->CreateVertexBuffer(64, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb, nullptr),
+              D3D_OK);
     void* data = nullptr;
     EXPECT_EQ(vb->Lock(60, 8, &data, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(vb->Lock(16, 0, &data, 0), D3D_OK); // size 0: to the end
@@ -581,14 +606,16 @@ TEST_F(resources, OnlyNullShadersAreAccepted)
 
 TEST_F(resources, ReleasingTheDeviceFirstLeavesObjectsSafe)
 {
-    SDL_Window* w = SDL_CreateWindow("orphans", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* w =
+        SDL_CreateWindow("orphans", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     D3DPRESENT_PARAMETERS pp = windowedParameters(w, 32, 32);
     IDirect3DDevice9* other = nullptr;
     ASSERT_EQ(shared().d3d->CreateDevice(0, D3DDEVTYPE_HAL, w, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                                          &pp, &other),
               D3D_OK);
     IDirect3DTexture9* t = nullptr;
-    ASSERT_EQ(other->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    ASSERT_EQ(other->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
+              D3D_OK);
     EXPECT_EQ(other->Release(), 0u);
     D3DLOCKED_RECT locked{};
     EXPECT_EQ(t->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);

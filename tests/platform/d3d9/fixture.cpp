@@ -41,18 +41,30 @@ qevtest::gpu& shared()
 const std::vector<renderStateValue>& defaultRenderStates()
 {
     static const std::vector<renderStateValue> states = {
-        {D3DRS_ZENABLE, D3DZB_TRUE},           {D3DRS_ZWRITEENABLE, TRUE},
-        {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},       {D3DRS_CULLMODE, D3DCULL_CCW},
-        {D3DRS_LIGHTING, TRUE},                {D3DRS_AMBIENT, 0},
-        {D3DRS_SPECULARENABLE, FALSE},         {D3DRS_ALPHABLENDENABLE, FALSE},
-        {D3DRS_SRCBLEND, D3DBLEND_ONE},        {D3DRS_DESTBLEND, D3DBLEND_ZERO},
-        {D3DRS_BLENDOP, D3DBLENDOP_ADD},       {D3DRS_NORMALIZENORMALS, FALSE},
-        {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF},     {D3DRS_FOGENABLE, FALSE},
-        {D3DRS_POINTSIZE, bits(1.0f)},         {D3DRS_POINTSIZE_MIN, bits(1.0f)},
-        {D3DRS_POINTSIZE_MAX, bits(64.0f)},    {D3DRS_POINTSCALE_A, bits(1.0f)},
-        {D3DRS_POINTSCALE_B, bits(0.0f)},      {D3DRS_POINTSCALE_C, bits(0.0f)},
-        {D3DRS_POINTSPRITEENABLE, FALSE},      {D3DRS_POINTSCALEENABLE, FALSE},
-        {D3DRS_MULTISAMPLEANTIALIAS, TRUE},    {D3DRS_ANTIALIASEDLINEENABLE, FALSE},
+        {D3DRS_ZENABLE, D3DZB_TRUE},
+        {D3DRS_ZWRITEENABLE, TRUE},
+        {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+        {D3DRS_CULLMODE, D3DCULL_CCW},
+        {D3DRS_LIGHTING, TRUE},
+        {D3DRS_AMBIENT, 0},
+        {D3DRS_SPECULARENABLE, FALSE},
+        {D3DRS_ALPHABLENDENABLE, FALSE},
+        {D3DRS_SRCBLEND, D3DBLEND_ONE},
+        {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+        {D3DRS_BLENDOP, D3DBLENDOP_ADD},
+        {D3DRS_NORMALIZENORMALS, FALSE},
+        {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF},
+        {D3DRS_FOGENABLE, FALSE},
+        {D3DRS_POINTSIZE, bits(1.0f)},
+        {D3DRS_POINTSIZE_MIN, bits(1.0f)},
+        {D3DRS_POINTSIZE_MAX, bits(64.0f)},
+        {D3DRS_POINTSCALE_A, bits(1.0f)},
+        {D3DRS_POINTSCALE_B, bits(0.0f)},
+        {D3DRS_POINTSCALE_C, bits(0.0f)},
+        {D3DRS_POINTSPRITEENABLE, FALSE},
+        {D3DRS_POINTSCALEENABLE, FALSE},
+        {D3DRS_MULTISAMPLEANTIALIAS, TRUE},
+        {D3DRS_ANTIALIASEDLINEENABLE, FALSE},
         {D3DRS_COLORVERTEX, TRUE},
     };
     return states;
@@ -96,8 +108,8 @@ void restoreDefaults(const qevtest::gpu& s)
     dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
 }
 
-void drawRect(IDirect3DDevice9* dev, float x0, float y0, float x1, float y1, DWORD colour,
-              float u0, float v0, float u1, float v1, float z)
+void drawRect(IDirect3DDevice9* dev, float x0, float y0, float x1, float y1, DWORD colour, float u0,
+              float v0, float u1, float v1, float z)
 {
     const rhwVertex quad[4] = {{x0, y0, z, 1, colour, u0, v0},
                                {x1, y0, z, 1, colour, u1, v0},

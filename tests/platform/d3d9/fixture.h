@@ -24,12 +24,27 @@ namespace d3d9test {
 constexpr int width = 640;
 constexpr int height = 480;
 
-inline DWORD bits(float f) { return std::bit_cast<DWORD>(f); }
+inline DWORD bits(float f)
+{
+    return std::bit_cast<DWORD>(f);
+}
 
-inline int red(std::uint32_t p) { return int((p >> 16) & 0xFF); }
-inline int green(std::uint32_t p) { return int((p >> 8) & 0xFF); }
-inline int blue(std::uint32_t p) { return int(p & 0xFF); }
-inline int alpha(std::uint32_t p) { return int(p >> 24); }
+inline int red(std::uint32_t p)
+{
+    return int((p >> 16) & 0xFF);
+}
+inline int green(std::uint32_t p)
+{
+    return int((p >> 8) & 0xFF);
+}
+inline int blue(std::uint32_t p)
+{
+    return int(p & 0xFF);
+}
+inline int alpha(std::uint32_t p)
+{
+    return int(p >> 24);
+}
 
 // Colour channels within `tolerance` of each other (alpha ignored).
 ::testing::AssertionResult near(std::uint32_t actual, std::uint32_t expected, int tolerance);
@@ -84,7 +99,10 @@ protected:
 
     // Reads the surface (the back buffer by default) into `frame`.
     void grab(IDirect3DSurface9* surface = nullptr);
-    std::uint32_t at(int x, int y) const { return frame[size_t(y) * size_t(frameWidth) + size_t(x)]; }
+    std::uint32_t at(int x, int y) const
+    {
+        return frame[size_t(y) * size_t(frameWidth) + size_t(x)];
+    }
 
     IDirect3DDevice9* dev = nullptr;
     std::vector<std::uint32_t> frame;

@@ -117,8 +117,10 @@ TEST_F(raster, RowVectorMatricesGoInAsTheyAre)
 {
     // A unit square moved by the world matrix's fourth row and scaled by the projection's
     // diagonal lands where row-vector products put it.
-    const xyzColour quad[4] = {{0, 0, 0.5f, 0xFFFFFFFF}, {1, 0, 0.5f, 0xFFFFFFFF},
-                               {1, 1, 0.5f, 0xFFFFFFFF}, {0, 1, 0.5f, 0xFFFFFFFF}};
+    const xyzColour quad[4] = {{0, 0, 0.5f, 0xFFFFFFFF},
+                               {1, 0, 0.5f, 0xFFFFFFFF},
+                               {1, 1, 0.5f, 0xFFFFFFFF},
+                               {0, 1, 0.5f, 0xFFFFFFFF}};
     D3DMATRIX world{};
     world._11 = world._22 = world._33 = world._44 = 1.0f;
     world._41 = -0.5f; // x from -0.5 to 0.5
@@ -150,8 +152,8 @@ TEST_F(raster, ProjectedDepthRunsFromZeroToOne)
     dev->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
     dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     auto quad = [&](float x0, float x1, float z, DWORD colour) {
-        const xyzColour v[4] = {{x0, 1, z, colour}, {x1, 1, z, colour}, {x1, -1, z, colour},
-                                {x0, -1, z, colour}};
+        const xyzColour v[4] = {
+            {x0, 1, z, colour}, {x1, 1, z, colour}, {x1, -1, z, colour}, {x0, -1, z, colour}};
         dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
         dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(xyzColour));
     };
@@ -169,10 +171,14 @@ TEST_F(raster, FullClipSquareCoversEveryPixelOnce)
     dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     dev->SetRenderState(D3DRS_ZENABLE, FALSE);
-    const xyzColour left[4] = {{-1, 1, 0, 0xFF303030}, {0, 1, 0, 0xFF303030},
-                               {0, -1, 0, 0xFF303030}, {-1, -1, 0, 0xFF303030}};
-    const xyzColour right[4] = {{0, 1, 0, 0xFF303030}, {1, 1, 0, 0xFF303030},
-                                {1, -1, 0, 0xFF303030}, {0, -1, 0, 0xFF303030}};
+    const xyzColour left[4] = {{-1, 1, 0, 0xFF303030},
+                               {0, 1, 0, 0xFF303030},
+                               {0, -1, 0, 0xFF303030},
+                               {-1, -1, 0, 0xFF303030}};
+    const xyzColour right[4] = {{0, 1, 0, 0xFF303030},
+                                {1, 1, 0, 0xFF303030},
+                                {1, -1, 0, 0xFF303030},
+                                {0, -1, 0, 0xFF303030}};
     dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
     dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, left, sizeof(xyzColour));
     dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, right, sizeof(xyzColour));
@@ -269,13 +275,14 @@ TEST_P(depthTest, ComparesAgainstTheStoredDepth)
     EXPECT_EQ((at(10, 10) & 0xFFFFFF) == 0xFFFFFF, c.passes);
 }
 
-INSTANTIATE_TEST_SUITE_P(funcs, depthTest,
-                         ::testing::Values(depthCase{"lessNearer", D3DCMP_LESS, 0.25f, true},
-                                           depthCase{"lessEqualDepth", D3DCMP_LESS, 0.5f, false},
-                                           depthCase{"lessEqualAtEqual", D3DCMP_LESSEQUAL, 0.5f, true},
-                                           depthCase{"lessEqualFarther", D3DCMP_LESSEQUAL, 0.75f, false},
-                                           depthCase{"alwaysFarther", D3DCMP_ALWAYS, 0.75f, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    funcs, depthTest,
+    ::testing::Values(depthCase{"lessNearer", D3DCMP_LESS, 0.25f, true},
+                      depthCase{"lessEqualDepth", D3DCMP_LESS, 0.5f, false},
+                      depthCase{"lessEqualAtEqual", D3DCMP_LESSEQUAL, 0.5f, true},
+                      depthCase{"lessEqualFarther", D3DCMP_LESSEQUAL, 0.75f, false},
+                      depthCase{"alwaysFarther", D3DCMP_ALWAYS, 0.75f, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(raster, DepthWritesFollowZWriteEnable)
 {
@@ -326,19 +333,19 @@ TEST_P(blending, CombinesSourceAndDestination)
 
 INSTANTIATE_TEST_SUITE_P(
     modes, blending,
-    ::testing::Values(
-        blendCase{"oneZeroReplaces", D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD, 0xFF808080,
-                  0xFF102030, 0xFF102030},
-        blendCase{"oneOneAdds", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD, 0xFF404040,
-                  0xFF102030, 0xFF506070},
-        blendCase{"addSaturates", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD, 0xFFC0C0C0,
-                  0xFF808080, 0xFFFFFFFF},
-        blendCase{"reverseSubtractIsDestinationMinusSource", D3DBLEND_ONE, D3DBLEND_ONE,
-                  D3DBLENDOP_REVSUBTRACT, 0xFF808080, 0xFF302010, 0xFF506070},
-        blendCase{"reverseSubtractClampsAtZero", D3DBLEND_ONE, D3DBLEND_ONE,
-                  D3DBLENDOP_REVSUBTRACT, 0xFF202020, 0xFF304050, 0xFF000000},
-        blendCase{"sourceAlphaMixes", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD,
-                  0xFF000000, 0x80FFFFFF, 0xFF808080}),
+    ::testing::Values(blendCase{"oneZeroReplaces", D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD,
+                                0xFF808080, 0xFF102030, 0xFF102030},
+                      blendCase{"oneOneAdds", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD,
+                                0xFF404040, 0xFF102030, 0xFF506070},
+                      blendCase{"addSaturates", D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD,
+                                0xFFC0C0C0, 0xFF808080, 0xFFFFFFFF},
+                      blendCase{"reverseSubtractIsDestinationMinusSource", D3DBLEND_ONE,
+                                D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT, 0xFF808080, 0xFF302010,
+                                0xFF506070},
+                      blendCase{"reverseSubtractClampsAtZero", D3DBLEND_ONE, D3DBLEND_ONE,
+                                D3DBLENDOP_REVSUBTRACT, 0xFF202020, 0xFF304050, 0xFF000000},
+                      blendCase{"sourceAlphaMixes", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+                                D3DBLENDOP_ADD, 0xFF000000, 0x80FFFFFF, 0xFF808080}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // [SECTION] Clears

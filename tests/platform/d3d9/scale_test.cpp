@@ -100,8 +100,8 @@ void pixelCentres(IDirect3DDevice9* dev)
 {
     // Eight point-sampled texels over eight pixels: each pixel centre reads its own texel.
     IDirect3DTexture9* t = makeTexture(dev, 8, 1,
-                                       {0xFF100000, 0xFF200000, 0xFF300000, 0xFF400000,
-                                        0xFF500000, 0xFF600000, 0xFF700000, 0xFF800000});
+                                       {0xFF100000, 0xFF200000, 0xFF300000, 0xFF400000, 0xFF500000,
+                                        0xFF600000, 0xFF700000, 0xFF800000});
     dev->SetTexture(0, t);
     drawRect(dev, 40, 40, 48, 44, 0xFFFFFFFF);
     t->Release();
@@ -122,7 +122,8 @@ TEST_P(scale, EveryPixelBecomesABlockOfItsValue)
             bool same = true;
             for (int j = 0; j < k; ++j)
                 for (int i = 0; i < k; ++i)
-                    same &= two[std::size_t(k * y + j) * (k * width) + std::size_t(k * x + i)] == want;
+                    same &=
+                        two[std::size_t(k * y + j) * (k * width) + std::size_t(k * x + i)] == want;
             differentBlocks += !same;
         }
     }
@@ -139,7 +140,10 @@ INSTANTIATE_TEST_SUITE_P(rules, scale,
 
 // [SECTION] What only the finer grid shows, and what the program is told
 
-void halfPixelEdges(IDirect3DDevice9* dev) { drawRect(dev, 10.5f, 10, 20.25f, 12, 0xFFFFFFFF); }
+void halfPixelEdges(IDirect3DDevice9* dev)
+{
+    drawRect(dev, 10.5f, 10, 20.25f, 12, 0xFFFFFFFF);
+}
 
 TEST_F(scale, EdgesBetweenPixelCentresSplitTheirBlocks)
 {
@@ -165,7 +169,8 @@ TEST_F(scale, TextureFilledFromATextBitmapTakesItsFinerRaster)
 
     IDirect3DDevice9* dev = devices().scaled->dev;
     IDirect3DTexture9* t = nullptr;
-    ASSERT_EQ(dev->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    ASSERT_EQ(dev->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
+              D3D_OK);
     // Coverage c becomes red c over green 0x40; `odd` breaks the conversion at one texel.
     const auto fill = [&](bool odd) {
         D3DLOCKED_RECT locked{};
@@ -193,9 +198,11 @@ TEST_F(scale, TextureFilledFromATextBitmapTakesItsFinerRaster)
         int wrong = 0;
         for (int gy = 0; gy < k * h; ++gy)
             for (int gx = 0; gx < k * w; ++gx) {
-                const std::uint32_t c = finer ? fine[gy * k * w + gx] : coarse[(gy / k) * w + gx / k];
+                const std::uint32_t c =
+                    finer ? fine[gy * k * w + gx] : coarse[(gy / k) * w + gx / k];
                 const std::uint32_t p = argb[std::size_t(gy) * (k * width) + std::size_t(gx)];
-                wrong += (p & 0xFF00FFFFu) != 0xFF004000u || std::abs(red(p) - int(c & 0xFF)) > tolerance;
+                wrong += (p & 0xFF00FFFFu) != 0xFF004000u ||
+                         std::abs(red(p) - int(c & 0xFF)) > tolerance;
             }
         return wrong;
     };

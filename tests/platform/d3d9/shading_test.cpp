@@ -41,8 +41,8 @@ protected:
     // A screen-filling quad at depth z facing the camera (normal toward -z), scaled by `s`.
     void drawFacingQuad(float z = 0.5f)
     {
-        const litVertex quad[4] = {{-1, 1, z, 0, 0, -1}, {1, 1, z, 0, 0, -1},
-                                   {1, -1, z, 0, 0, -1}, {-1, -1, z, 0, 0, -1}};
+        const litVertex quad[4] = {
+            {-1, 1, z, 0, 0, -1}, {1, 1, z, 0, 0, -1}, {1, -1, z, 0, 0, -1}, {-1, -1, z, 0, 0, -1}};
         dev->SetFVF(litFvf);
         dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(litVertex));
     }
@@ -78,8 +78,8 @@ TEST_F(shading, PointLightFollowsTheLightingFormula)
     auto channel = [&](float md, float ma, float me) {
         return me + ma * (global + 0.5f * att) + md * 0.8f * nDotL * att;
     };
-    const std::uint32_t expected = argbOf(channel(1.0f, 0.2f, 0.05f), channel(0.5f, 0.2f, 0.0f),
-                                          channel(0.25f, 0.2f, 0.0f));
+    const std::uint32_t expected =
+        argbOf(channel(1.0f, 0.2f, 0.05f), channel(0.5f, 0.2f, 0.0f), channel(0.25f, 0.2f, 0.0f));
     EXPECT_TRUE(near(at(320, 240), expected, 2));
     EXPECT_TRUE(near(at(10, 10), expected, 2));
     // No specular while SPECULARENABLE is off, although the light has green specular.
@@ -136,8 +136,10 @@ TEST_F(shading, DirectionalLightUsesTheAngleAndNormalizeNormalsRescales)
     D3DMATRIX world = identity();
     world._11 = world._22 = world._33 = 2.0f;
     dev->SetTransform(D3DTS_WORLD, &world);
-    const litVertex quad[4] = {{-0.5f, 0.5f, 0.25f, 0, 0, -1}, {0.5f, 0.5f, 0.25f, 0, 0, -1},
-                               {0.5f, -0.5f, 0.25f, 0, 0, -1}, {-0.5f, -0.5f, 0.25f, 0, 0, -1}};
+    const litVertex quad[4] = {{-0.5f, 0.5f, 0.25f, 0, 0, -1},
+                               {0.5f, 0.5f, 0.25f, 0, 0, -1},
+                               {0.5f, -0.5f, 0.25f, 0, 0, -1},
+                               {-0.5f, -0.5f, 0.25f, 0, 0, -1}};
     dev->SetFVF(litFvf);
     dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(litVertex));
     grab();
@@ -381,8 +383,9 @@ TEST_P(cameraNormalTexgen, ReadsTheVolumeAtTheMovedNormal)
     dev->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
     // A 2 × 2 × 2 volume, one colour per voxel: x picks red, y green, z blue.
     IDirect3DVolumeTexture9* v = nullptr;
-    ASSERT_EQ(dev->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &v, nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        dev->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &v, nullptr),
+        D3D_OK);
     D3DLOCKED_BOX box{};
     ASSERT_EQ(v->LockBox(0, &box, nullptr, 0), D3D_OK);
     for (int z = 0; z < 2; ++z)
@@ -411,14 +414,14 @@ TEST_P(cameraNormalTexgen, ReadsTheVolumeAtTheMovedNormal)
     v->Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    translations, cameraNormalTexgen,
-    ::testing::Values(texgenCase{"origin", 0.25f, 0.25f, 1.25f, 0xFF404040},
-                      texgenCase{"alongX", 0.75f, 0.25f, 1.25f, 0xFFFF4040},
-                      texgenCase{"alongY", 0.25f, 0.75f, 1.25f, 0xFF40FF40},
-                      texgenCase{"alongZ", 0.25f, 0.25f, 1.75f, 0xFF4040FF},
-                      texgenCase{"wrapsBelowZero", 0.25f, 0.25f, 0.75f, 0xFF4040FF}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(translations, cameraNormalTexgen,
+                         ::testing::Values(texgenCase{"origin", 0.25f, 0.25f, 1.25f, 0xFF404040},
+                                           texgenCase{"alongX", 0.75f, 0.25f, 1.25f, 0xFFFF4040},
+                                           texgenCase{"alongY", 0.25f, 0.75f, 1.25f, 0xFF40FF40},
+                                           texgenCase{"alongZ", 0.25f, 0.25f, 1.75f, 0xFF4040FF},
+                                           texgenCase{"wrapsBelowZero", 0.25f, 0.25f, 0.75f,
+                                                      0xFF4040FF}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Pre-transformed vertices skip the vertex pipeline: a generation flag in the coordinate index
 // is ignored, its low word still picks the vertex's set, and texture matrices do not apply.
@@ -485,12 +488,12 @@ TEST_P(pretransformedIndex, ReadsTheVertexSetLikeThePlainIndex)
 
 INSTANTIATE_TEST_SUITE_P(
     generationFlags, pretransformedIndex,
-    ::testing::Values(
-        pretransformedIndexCase{"cameraNormal", D3DTSS_TCI_CAMERASPACENORMAL, D3DTTFF_COUNT3, 0},
-        pretransformedIndexCase{"cameraNormalSet1", D3DTSS_TCI_CAMERASPACENORMAL | 1,
-                                D3DTTFF_COUNT3, 1},
-        pretransformedIndexCase{"cameraPosition", D3DTSS_TCI_CAMERASPACEPOSITION, D3DTTFF_COUNT2,
-                                0}),
+    ::testing::Values(pretransformedIndexCase{"cameraNormal", D3DTSS_TCI_CAMERASPACENORMAL,
+                                              D3DTTFF_COUNT3, 0},
+                      pretransformedIndexCase{"cameraNormalSet1", D3DTSS_TCI_CAMERASPACENORMAL | 1,
+                                              D3DTTFF_COUNT3, 1},
+                      pretransformedIndexCase{"cameraPosition", D3DTSS_TCI_CAMERASPACEPOSITION,
+                                              D3DTTFF_COUNT2, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(shading, TwoComponentCoordinatesTakeTheTranslationFromTheThirdRow)
@@ -509,7 +512,9 @@ TEST_F(shading, TwoComponentCoordinatesTakeTheTranslationFromTheThirdRow)
         float x, y, z;
         float u, v;
     };
-    const xyzUv quad[4] = {{-1, 1, 0.5f, 0.1f, 0}, {1, 1, 0.5f, 0.1f, 0}, {1, -1, 0.5f, 0.1f, 1},
+    const xyzUv quad[4] = {{-1, 1, 0.5f, 0.1f, 0},
+                           {1, 1, 0.5f, 0.1f, 0},
+                           {1, -1, 0.5f, 0.1f, 1},
                            {-1, -1, 0.5f, 0.1f, 1}};
     dev->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
     dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(xyzUv));
@@ -601,8 +606,8 @@ TEST_F(shading, MipFilterOnAOneLevelTargetReadsItsLevelAndLeavesMipmapsToOtherTe
     dev->SetRenderState(D3DRS_LIGHTING, FALSE);
     // A 64 × 64 target of one level, four quadrants cleared to four colours.
     IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(dev->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                 D3DPOOL_DEFAULT, &target, nullptr),
+    ASSERT_EQ(dev->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                 &target, nullptr),
               D3D_OK);
     IDirect3DSurface9* s = nullptr;
     ASSERT_EQ(target->GetSurfaceLevel(0, &s), D3D_OK);
@@ -652,7 +657,8 @@ TEST_F(shading, FormatsReadBackTheirChannels)
     drawRect(dev, 0, 0, 16, 16, 0xFFFFFFFF);
     // A4R4G4B4: the word 0x8F0F is alpha 8/15, red 15, green 0, blue 15.
     IDirect3DTexture9* a4 = nullptr;
-    ASSERT_EQ(dev->CreateTexture(1, 1, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &a4, nullptr), D3D_OK);
+    ASSERT_EQ(dev->CreateTexture(1, 1, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &a4, nullptr),
+              D3D_OK);
     D3DLOCKED_RECT r{};
     ASSERT_EQ(a4->LockRect(0, &r, nullptr, 0), D3D_OK);
     *static_cast<std::uint16_t*>(r.pBits) = 0x8F0F;
@@ -856,7 +862,8 @@ TEST_F(shading, DynamicBuffersTakeDiscardAndNoOverwriteUpdates)
     fill(static_cast<rhwVertex*>(data), 0, 0xFFFF0000);
     vb->Unlock();
     dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2);
-    ASSERT_EQ(vb->Lock(4 * sizeof(rhwVertex), 4 * sizeof(rhwVertex), &data, D3DLOCK_NOOVERWRITE), D3D_OK);
+    ASSERT_EQ(vb->Lock(4 * sizeof(rhwVertex), 4 * sizeof(rhwVertex), &data, D3DLOCK_NOOVERWRITE),
+              D3D_OK);
     fill(static_cast<rhwVertex*>(data), 40, 0xFF00FF00);
     vb->Unlock();
     dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 4, 2);
@@ -878,9 +885,9 @@ TEST_F(shading, AReadOnlyLockBesideAWritingOneStillSendsTheWrites)
 {
     dev->SetRenderState(D3DRS_LIGHTING, FALSE);
     IDirect3DVertexBuffer9* vb = nullptr;
-    ASSERT_EQ(dev->CreateVertexBuffer(4 * sizeof(rhwVertex), 0, rhwFvf, D3DPOOL_MANAGED, &vb,
-                                      nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        dev->CreateVertexBuffer(4 * sizeof(rhwVertex), 0, rhwFvf, D3DPOOL_MANAGED, &vb, nullptr),
+        D3D_OK);
     void* peek = nullptr;
     void* data = nullptr;
     ASSERT_EQ(vb->Lock(0, 0, &peek, D3DLOCK_READONLY), D3D_OK);
@@ -899,13 +906,14 @@ TEST_F(shading, AReadOnlyLockBesideAWritingOneStillSendsTheWrites)
     vb->Release();
 
     IDirect3DTexture9* t = nullptr;
-    ASSERT_EQ(dev->CreateTexture(8, 8, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    ASSERT_EQ(dev->CreateTexture(8, 8, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
+              D3D_OK);
     D3DLOCKED_RECT top{}, below{};
     ASSERT_EQ(t->LockRect(0, &top, nullptr, 0), D3D_OK);
     ASSERT_EQ(t->LockRect(1, &below, nullptr, D3DLOCK_READONLY), D3D_OK);
     for (int y = 0; y < 8; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(top.pBits) +
-                                                     y * top.Pitch);
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(top.pBits) + y * top.Pitch);
         std::fill(row, row + 8, 0xFF00FF00u);
     }
     t->UnlockRect(0);
@@ -931,8 +939,10 @@ TEST_F(shading, WorldQuadFormatAndPointListsFromUserMemory)
         DWORD colour;
         float u, v;
     };
-    const worldVertex quad[4] = {{-1, 1, 0.5f, 0xFFFFFF00, 0, 0}, {0, 1, 0.5f, 0xFFFFFF00, 1, 0},
-                                 {0, 0, 0.5f, 0xFFFFFF00, 1, 1}, {-1, 0, 0.5f, 0xFFFFFF00, 0, 1}};
+    const worldVertex quad[4] = {{-1, 1, 0.5f, 0xFFFFFF00, 0, 0},
+                                 {0, 1, 0.5f, 0xFFFFFF00, 1, 0},
+                                 {0, 0, 0.5f, 0xFFFFFF00, 1, 1},
+                                 {-1, 0, 0.5f, 0xFFFFFF00, 0, 1}};
     dev->SetFVF(0x142);
     dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(worldVertex));
     dev->SetTexture(0, nullptr);

@@ -128,7 +128,8 @@ TEST(vertexLayouts, FlexibleFormatsOfTheProgram)
     EXPECT_EQ(l.diffuse.offset, 12);
     EXPECT_EQ(l.size, 24);
 
-    ASSERT_TRUE(layoutFromFvf(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0), l));
+    ASSERT_TRUE(
+        layoutFromFvf(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0), l));
     EXPECT_EQ(l.normal.offset, 12);
     EXPECT_EQ(l.texcoord[0].size, 3);
     EXPECT_EQ(l.size, 36);
@@ -199,8 +200,17 @@ constexpr DWORD litFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE;
 // Stage 0 as a new device has it, sampling `texture` from set 0.
 ffStageKey firstStageDefault(std::uint8_t texture)
 {
-    return {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0,
-            texture, coordSet0, 0, 0, 0};
+    return {D3DTOP_MODULATE,
+            D3DTA_TEXTURE,
+            D3DTA_CURRENT,
+            D3DTOP_SELECTARG1,
+            D3DTA_TEXTURE,
+            0,
+            texture,
+            coordSet0,
+            0,
+            0,
+            0};
 }
 
 void stage0(apiState& s, D3DTEXTURESTAGESTATETYPE type, DWORD value)
@@ -211,11 +221,8 @@ void stage0(apiState& s, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 TEST(fixedFunctionKey, IsMadeFromTheStateTheLayoutAndThePrimitiveByTheRules)
 {
     const keyCase cases[] = {
-        {"a colour operation reading a missing texture ends the stages", rhwFvf,
-         D3DPT_TRIANGLELIST, [](apiState&) {},
-         [](ffKey& k) {
-             k.pretransformed = k.hasDiffuse = 1;
-         }},
+        {"a colour operation reading a missing texture ends the stages", rhwFvf, D3DPT_TRIANGLELIST,
+         [](apiState&) {}, [](ffKey& k) { k.pretransformed = k.hasDiffuse = 1; }},
         {"a bound texture is sampled with the vertex's set", rhwFvf, D3DPT_TRIANGLELIST,
          [](apiState& s) { s.textureTypes[0] = texture2D; },
          [](ffKey& k) {
@@ -233,8 +240,17 @@ TEST(fixedFunctionKey, IsMadeFromTheStateTheLayoutAndThePrimitiveByTheRules)
          [](ffKey& k) {
              k.pretransformed = k.hasDiffuse = 1;
              k.stageCount = 1;
-             k.stages[0] = {D3DTOP_SELECTARG1, D3DTA_TFACTOR, 0, D3DTOP_MODULATE, D3DTA_TEXTURE,
-                            D3DTA_CURRENT, textureNone, 0, 0, 0, 1};
+             k.stages[0] = {D3DTOP_SELECTARG1,
+                            D3DTA_TFACTOR,
+                            0,
+                            D3DTOP_MODULATE,
+                            D3DTA_TEXTURE,
+                            D3DTA_CURRENT,
+                            textureNone,
+                            0,
+                            0,
+                            0,
+                            1};
          }},
         {"blending by the texture's alpha reads the texture", rhwFvf, D3DPT_TRIANGLELIST,
          [](apiState& s) {
@@ -246,8 +262,17 @@ TEST(fixedFunctionKey, IsMadeFromTheStateTheLayoutAndThePrimitiveByTheRules)
          [](ffKey& k) {
              k.pretransformed = k.hasDiffuse = 1;
              k.stageCount = 1;
-             k.stages[0] = {D3DTOP_SELECTARG1, D3DTA_TFACTOR, 0, D3DTOP_BLENDTEXTUREALPHA,
-                            D3DTA_TFACTOR, D3DTA_CURRENT, textureNone, 0, 0, 0, 1};
+             k.stages[0] = {D3DTOP_SELECTARG1,
+                            D3DTA_TFACTOR,
+                            0,
+                            D3DTOP_BLENDTEXTUREALPHA,
+                            D3DTA_TFACTOR,
+                            D3DTA_CURRENT,
+                            textureNone,
+                            0,
+                            0,
+                            0,
+                            1};
          }},
         {"ignored arguments are zeroed, stages after a disabled one dropped", rhwFvf,
          D3DPT_TRIANGLELIST,
@@ -304,8 +329,7 @@ TEST(fixedFunctionKey, IsMadeFromTheStateTheLayoutAndThePrimitiveByTheRules)
              k.stages[0].coordSource = coordCameraNormal;
              k.stages[0].transformCount = 3;
          }},
-        {"lighting counts the lights on; colours follow their sources", litFvf,
-         D3DPT_TRIANGLELIST,
+        {"lighting counts the lights on; colours follow their sources", litFvf, D3DPT_TRIANGLELIST,
          [](apiState& s) {
              s.setRenderState(D3DRS_SPECULARENABLE, TRUE);
              s.lightEnable(0, true);
@@ -316,7 +340,7 @@ TEST(fixedFunctionKey, IsMadeFromTheStateTheLayoutAndThePrimitiveByTheRules)
              k.hasNormal = k.hasDiffuse = 1;
              k.lighting = k.specularEnable = k.localViewer = 1;
              k.lightCount = 2;
-             k.diffuseSource = fromDiffuse; // COLOR1, which the vertices carry
+             k.diffuseSource = fromDiffuse;   // COLOR1, which the vertices carry
              k.specularSource = fromMaterial; // COLOR2, which they do not
          }},
         {"without vertex colours every colour is the material's", litFvf, D3DPT_TRIANGLELIST,
@@ -347,8 +371,14 @@ TEST(fixedFunctionKey, IsMadeFromTheStateTheLayoutAndThePrimitiveByTheRules)
          },
          [](ffKey&) {}},
     };
-    D3DSURFACE_DESC desc{D3DFMT_X8R8G8B8, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET,
-                         D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0, 64, 48};
+    D3DSURFACE_DESC desc{D3DFMT_X8R8G8B8,
+                         D3DRTYPE_SURFACE,
+                         D3DUSAGE_RENDERTARGET,
+                         D3DPOOL_DEFAULT,
+                         D3DMULTISAMPLE_NONE,
+                         0,
+                         64,
+                         48};
     auto* backBuffer = new surface(nullptr, surface::kind::backBuffer, desc);
     for (const keyCase& c : cases) {
         apiState state;
@@ -379,10 +409,28 @@ TEST(fixedFunctionKey, SourcesCarryTheRulesOfTheKey)
     k.pretransformed = 1;
     k.stageCount = 2;
     k.texcoordSizes[0] = 2;
-    k.stages[0] = {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1,
-                   D3DTA_TEXTURE, 0, texture2D, coordSet0, 0, 0, 0};
-    k.stages[1] = {D3DTOP_BLENDFACTORALPHA, D3DTA_TEXTURE, D3DTA_CURRENT, 0, 0, 0, texture3D,
-                   coordCameraNormal, 3, 0, 0};
+    k.stages[0] = {D3DTOP_MODULATE,
+                   D3DTA_TEXTURE,
+                   D3DTA_DIFFUSE,
+                   D3DTOP_SELECTARG1,
+                   D3DTA_TEXTURE,
+                   0,
+                   texture2D,
+                   coordSet0,
+                   0,
+                   0,
+                   0};
+    k.stages[1] = {D3DTOP_BLENDFACTORALPHA,
+                   D3DTA_TEXTURE,
+                   D3DTA_CURRENT,
+                   0,
+                   0,
+                   0,
+                   texture3D,
+                   coordCameraNormal,
+                   3,
+                   0,
+                   0};
     const std::string vs = vertexShaderSource(k, pixelScale{}), fs = fragmentShaderSource(k);
     EXPECT_NE(vs.find("pixelShift"), std::string::npos);
     EXPECT_NE(vs.find("vec4(inTex0.xy, 1.0, 0.0)"), std::string::npos); // (u, v, 1, 0)
@@ -390,7 +438,7 @@ TEST(fixedFunctionKey, SourcesCarryTheRulesOfTheKey)
     EXPECT_NE(fs.find("sampler3D sampler1"), std::string::npos);
     EXPECT_NE(fs.find("mix(current.rgb, tex1.rgb, textureFactor.a)"), std::string::npos);
     EXPECT_NE(fs.find("float a = current.a"), std::string::npos); // alpha kept at stage 1
-    EXPECT_EQ(vs.find("lights[i].diffuse"), std::string::npos);      // no lighting in the key
+    EXPECT_EQ(vs.find("lights[i].diffuse"), std::string::npos);   // no lighting in the key
 }
 
 } // namespace

@@ -31,8 +31,9 @@ std::string segment(unsigned char marker, const std::string& body)
 // sampling and table given, enough for the header).
 std::string frame(int width, int height, int components = 3)
 {
-    return std::string("\x08", 1) + static_cast<char>(height >> 8) + static_cast<char>(height & 0xFF) +
-           static_cast<char>(width >> 8) + static_cast<char>(width & 0xFF) + static_cast<char>(components) +
+    return std::string("\x08", 1) + static_cast<char>(height >> 8) +
+           static_cast<char>(height & 0xFF) + static_cast<char>(width >> 8) +
+           static_cast<char>(width & 0xFF) + static_cast<char>(components) +
            std::string("\x01\x22\0", 3);
 }
 
@@ -47,25 +48,36 @@ TEST(imageHeader, readsTheKindAndSize)
         int width, height;
         int components = 0;
     } cases[] = {
-        {"png", png(std::string("\0\0\x01\x40", 4), std::string("\0\0\0\xF0", 4)), imageKind::png, 320, 240},
-        {"png beyond the limit", png(std::string("\0\0\x20\x01", 4), std::string("\0\0\0\x01", 4)), imageKind::png, 8193, 1},
-        {"png of zero width", png(std::string("\0\0\0\0", 4), std::string("\0\0\0\x01", 4)), imageKind::unknown, 0, 0},
-        {"png cut in its header", png(std::string("\0\0\x01\x40", 4), "").substr(0, 22), imageKind::unknown, 0, 0},
+        {"png", png(std::string("\0\0\x01\x40", 4), std::string("\0\0\0\xF0", 4)), imageKind::png,
+         320, 240},
+        {"png beyond the limit", png(std::string("\0\0\x20\x01", 4), std::string("\0\0\0\x01", 4)),
+         imageKind::png, 8193, 1},
+        {"png of zero width", png(std::string("\0\0\0\0", 4), std::string("\0\0\0\x01", 4)),
+         imageKind::unknown, 0, 0},
+        {"png cut in its header", png(std::string("\0\0\x01\x40", 4), "").substr(0, 22),
+         imageKind::unknown, 0, 0},
         {"baseline jpeg after an app segment",
-         soi + segment(0xE0, "JFIF\0\x01\x01") + segment(0xDB, std::string(65, '\x01')) + segment(0xC0, frame(640, 480)),
+         soi + segment(0xE0, "JFIF\0\x01\x01") + segment(0xDB, std::string(65, '\x01')) +
+             segment(0xC0, frame(640, 480)),
          imageKind::jpeg, 640, 480, 3},
         {"progressive jpeg", soi + segment(0xC2, frame(9000, 10)), imageKind::jpeg, 9000, 10, 3},
         {"grey jpeg", soi + segment(0xC0, frame(8, 8, 1)), imageKind::jpeg, 8, 8, 1},
         {"cmyk jpeg", soi + segment(0xC0, frame(8, 8, 4)), imageKind::jpeg, 8, 8, 4},
-        {"huffman tables are no frame", soi + segment(0xC4, frame(1, 1)) + segment(0xC1, frame(33, 44)),
-         imageKind::jpeg, 33, 44, 3},
-        {"fill bytes before a marker", soi + std::string("\xFF\xFF", 2) + segment(0xC0, frame(7, 5)), imageKind::jpeg, 7, 5, 3},
+        {"huffman tables are no frame",
+         soi + segment(0xC4, frame(1, 1)) + segment(0xC1, frame(33, 44)), imageKind::jpeg, 33, 44,
+         3},
+        {"fill bytes before a marker",
+         soi + std::string("\xFF\xFF", 2) + segment(0xC0, frame(7, 5)), imageKind::jpeg, 7, 5, 3},
         {"a zero after FF is no segment to skip",
-         soi + std::string("\xFF\x00\x00\x0F", 4) + segment(0xC0, frame(640, 480)) + segment(0xC0, frame(1, 1)),
+         soi + std::string("\xFF\x00\x00\x0F", 4) + segment(0xC0, frame(640, 480)) +
+             segment(0xC0, frame(1, 1)),
          imageKind::unknown, 0, 0},
-        {"jpeg without a frame", soi + segment(0xE0, "JFIF") + std::string("\xFF\xD9", 2), imageKind::unknown, 0, 0},
-        {"jpeg cut in its frame", (soi + segment(0xC0, frame(7, 5))).substr(0, 8), imageKind::unknown, 0, 0},
-        {"a segment longer than the file", soi + std::string("\xFF\xE0\xFF\xFF", 4), imageKind::unknown, 0, 0},
+        {"jpeg without a frame", soi + segment(0xE0, "JFIF") + std::string("\xFF\xD9", 2),
+         imageKind::unknown, 0, 0},
+        {"jpeg cut in its frame", (soi + segment(0xC0, frame(7, 5))).substr(0, 8),
+         imageKind::unknown, 0, 0},
+        {"a segment longer than the file", soi + std::string("\xFF\xE0\xFF\xFF", 4),
+         imageKind::unknown, 0, 0},
         {"bitmap", "BM\x36\0\0\0", imageKind::unknown, 0, 0},
         {"nothing", "", imageKind::unknown, 0, 0},
     };

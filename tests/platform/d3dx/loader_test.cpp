@@ -53,8 +53,8 @@ std::string pathOf(const std::string& name)
 }
 
 // Writes w × h ARGB pixels as a PNG (with or without its alpha channel) or a JPEG.
-std::string writeImage(const std::string& name, int w, int h, const std::vector<std::uint32_t>& argb,
-                       bool alpha = true)
+std::string writeImage(const std::string& name, int w, int h,
+                       const std::vector<std::uint32_t>& argb, bool alpha = true)
 {
     const std::string path = pathOf(name);
     EXPECT_TRUE(qevtest::saveImage(argb, w, h, path, alpha)) << SDL_GetError();
@@ -100,9 +100,9 @@ TEST_F(loader, aPngWithAlphaKeepsItsTexelsTopRowFirstWithAFullMipChain)
     for (int i = 0; i < 15; ++i)
         argb[i] = (static_cast<std::uint32_t>(17 * i) << 24) | (0x10u * i << 16) | (0x20u + i);
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(D3DXCreateTextureFromFileA(d3ddev, writeImage("alpha.png", 5, 3, argb).c_str(),
-                                         &texture),
-              D3D_OK);
+    ASSERT_EQ(
+        D3DXCreateTextureFromFileA(d3ddev, writeImage("alpha.png", 5, 3, argb).c_str(), &texture),
+        D3D_OK);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(formatOf(texture), D3DFMT_A8R8G8B8);
     EXPECT_EQ(texture->GetLevelCount(), 3u) << "5 x 3, 2 x 1, 1 x 1";
@@ -130,8 +130,8 @@ TEST_F(loader, aJpegLoadsAsX8R8G8B8NearItsColour)
 {
     const std::vector<std::uint32_t> argb(16 * 16, 0xFF3080C0u);
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(D3DXCreateTextureFromFileA(d3ddev, writeImage("solid.jpg", 16, 16, argb, false).c_str(),
-                                         &texture),
+    ASSERT_EQ(D3DXCreateTextureFromFileA(
+                  d3ddev, writeImage("solid.jpg", 16, 16, argb, false).c_str(), &texture),
               D3D_OK);
     EXPECT_EQ(formatOf(texture), D3DFMT_X8R8G8B8);
     EXPECT_EQ(texture->GetLevelCount(), 5u);
@@ -155,7 +155,9 @@ TEST_F(loader, everyImageVariantLoadsWithItsColoursOrIsAbsent)
         IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(&texture);
         const std::string path = writeBytes(file.name, file.bytes);
         HRESULT hr = D3D_OK;
-        EXPECT_EQ(qevtest::traceOf([&] { hr = D3DXCreateTextureFromFileA(d3ddev, path.c_str(), &texture); }), "");
+        EXPECT_EQ(qevtest::traceOf(
+                      [&] { hr = D3DXCreateTextureFromFileA(d3ddev, path.c_str(), &texture); }),
+                  "");
         if (!file.loads) {
             EXPECT_EQ(hr, D3DXERR_INVALIDDATA);
             EXPECT_EQ(texture, nullptr);
@@ -175,14 +177,15 @@ TEST_F(loader, everyImageVariantLoadsWithItsColoursOrIsAbsent)
         std::size_t worstAt = 0;
         for (std::size_t i = 0; i < texels.size(); ++i)
             for (int shift = 0; shift < 32; shift += 8) {
-                const int off = std::abs(int((texels[i] >> shift) & 0xFF) - int((file.argb[i] >> shift) & 0xFF));
+                const int off = std::abs(int((texels[i] >> shift) & 0xFF) -
+                                         int((file.argb[i] >> shift) & 0xFF));
                 if (off > worst) {
                     worst = off;
                     worstAt = i;
                 }
             }
-        EXPECT_LE(worst, file.tolerance) << "texel " << worstAt << ": " << std::hex << texels[worstAt]
-                                         << " for " << file.argb[worstAt];
+        EXPECT_LE(worst, file.tolerance) << "texel " << worstAt << ": " << std::hex
+                                         << texels[worstAt] << " for " << file.argb[worstAt];
     }
     EXPECT_EQ(qev_d3d9::liveGlObjectCount(), glObjects);
 }
@@ -193,9 +196,9 @@ TEST_F(loader, eachMipLevelIsTheRoundedBoxAverageOfTheOneAbove)
     const std::vector<std::uint32_t> argb = {0xFF000000u, 0xFF020000u, 0x80FFFFFFu, 0x80FFFFFFu,
                                              0xFF000001u, 0xFF030000u, 0x00000000u, 0x00000000u};
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(D3DXCreateTextureFromFileA(d3ddev, writeImage("mips.png", 4, 2, argb).c_str(),
-                                         &texture),
-              D3D_OK);
+    ASSERT_EQ(
+        D3DXCreateTextureFromFileA(d3ddev, writeImage("mips.png", 4, 2, argb).c_str(), &texture),
+        D3D_OK);
     ASSERT_EQ(texture->GetLevelCount(), 3u);
     // (0 + 2 + 0 + 3) / 4 = 1.25 -> 1 for red; blue (1) / 4 -> 0; alpha 255.
     // (0x80 + 0x80 + 0 + 0) / 4 = 0x40 alpha; (255 + 255) / 4 = 127.5 -> 128 for r, g, b.
@@ -227,10 +230,12 @@ TEST_F(loader, aLoadedImageDrawsTheRightWayUp)
 TEST_F(loader, theLargestSideIsAcceptedAndOneMoreIsRefusedBeforeDecoding)
 {
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(D3DXCreateTextureFromFileA(
-                  d3ddev, writeImage("wide.png", 8192, 1, std::vector<std::uint32_t>(8192, 0xFF00FF00u)).c_str(),
-                  &texture),
-              D3D_OK);
+    ASSERT_EQ(
+        D3DXCreateTextureFromFileA(
+            d3ddev,
+            writeImage("wide.png", 8192, 1, std::vector<std::uint32_t>(8192, 0xFF00FF00u)).c_str(),
+            &texture),
+        D3D_OK);
     EXPECT_EQ(texture->GetLevelCount(), 14u);
     texture->Release();
     const std::string tooWide =
@@ -246,8 +251,8 @@ TEST_F(loader, theLargestSideIsAcceptedAndOneMoreIsRefusedBeforeDecoding)
 
 TEST_F(loader, badFilesGiveAFailureAndNoTexture)
 {
-    const std::string png = readBytes(
-        writeImage("good.png", 4, 4, std::vector<std::uint32_t>(16, 0xFF123456u)));
+    const std::string png =
+        readBytes(writeImage("good.png", 4, 4, std::vector<std::uint32_t>(16, 0xFF123456u)));
     std::string hugeHeader = png; // the same file claiming 60000 × 60000
     hugeHeader[16] = hugeHeader[20] = 0;
     hugeHeader[17] = hugeHeader[21] = 0;
@@ -279,7 +284,8 @@ TEST_F(loader, badFilesGiveAFailureAndNoTexture)
         SCOPED_TRACE(c.name);
         IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(&texture);
         EXPECT_EQ(qevtest::traceOf([&] {
-                      EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileA(d3ddev, c.path.c_str(), &texture)));
+                      EXPECT_TRUE(
+                          FAILED(D3DXCreateTextureFromFileA(d3ddev, c.path.c_str(), &texture)));
                   }),
                   "")
             << "the decoders keep their messages out of the trace";
@@ -313,7 +319,9 @@ TEST_F(loader, damagedFilesLeaveTheTraceClean)
         SCOPED_TRACE(c.name);
         const std::string path = writeBytes("damaged", c.bytes);
         IDirect3DTexture9* texture = nullptr;
-        EXPECT_EQ(qevtest::traceOf([&] { D3DXCreateTextureFromFileA(d3ddev, path.c_str(), &texture); }), "");
+        EXPECT_EQ(
+            qevtest::traceOf([&] { D3DXCreateTextureFromFileA(d3ddev, path.c_str(), &texture); }),
+            "");
         if (texture)
             texture->Release();
     }

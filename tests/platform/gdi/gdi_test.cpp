@@ -117,13 +117,13 @@ TEST_F(textCanvas, drawsCoverageWhiteOnBlackInsideTheCellBelowThePen)
 TEST_F(textCanvas, textColourAndOpaqueBackground)
 {
     std::fill(pixels, pixels + side * side, 0x00123456u);
-    SetTextColor(dc, 0x0000FF);   // red
-    SetBkColor(dc, 0xFF0000);     // blue
+    SetTextColor(dc, 0x0000FF); // red
+    SetBkColor(dc, 0xFF0000);   // blue
     const SIZE cell = extent(" ", 1);
     ExtTextOutA(dc, 5, 5, " ", 1);
-    EXPECT_EQ(at(5, 5), 0x000000FFu);                          // the cell is background
+    EXPECT_EQ(at(5, 5), 0x000000FFu); // the cell is background
     EXPECT_EQ(at(5 + cell.cx - 1, 5 + cell.cy - 1), 0x000000FFu);
-    EXPECT_EQ(at(5 + cell.cx, 5), 0x00123456u);                // nothing beyond it
+    EXPECT_EQ(at(5 + cell.cx, 5), 0x00123456u); // nothing beyond it
     ExtTextOutA(dc, 50, 50, "I", 1);
     bool red = false;
     for (int i = 0; i < side * side; ++i)
@@ -178,7 +178,7 @@ TEST(gdi, bottomUpBitmapsStoreTheTopRowLast)
     const auto* pixels = static_cast<const std::uint32_t*>(bits);
     long top = 0, bottom = 0;
     for (int i = 0; i < 64 * 32; ++i) {
-        bottom += pixels[i] & 0xFF;        // first rows in memory: the bottom of the picture
+        bottom += pixels[i] & 0xFF; // first rows in memory: the bottom of the picture
         top += pixels[64 * 32 + i] & 0xFF;
     }
     EXPECT_EQ(bottom, 0);
@@ -195,8 +195,10 @@ TEST(gdi, resolutionAndPointSize)
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
     EXPECT_EQ(MulDiv(36, GetDeviceCaps(dc, LOGPIXELSY), 72), 48);
     DeleteDC(dc);
-    struct { int number, numerator, denominator, result; } cases[] = {
-        {36, 96, 72, 48}, {36, 120, 72, 60}, {5, 1, 2, 3}, {-5, 1, 2, -3}, {7, 1, 0, -1},
+    struct {
+        int number, numerator, denominator, result;
+    } cases[] = {
+        {36, 96, 72, 48},    {36, 120, 72, 60},        {5, 1, 2, 3}, {-5, 1, 2, -3}, {7, 1, 0, -1},
         {1 << 30, 4, 1, -1}, {1 << 30, 4, 8, 1 << 29},
     };
     for (const auto& c : cases)

@@ -62,6 +62,7 @@ protected:
             DestroyWindow(hwnd);
         drainQueue();
     }
+
 public:
     static void drainQueue()
     {
@@ -136,8 +137,8 @@ TEST_F(window, setWindowPosGivesTheSizeAndPosition)
 
 TEST_F(window, anUnregisteredClassGivesNoWindow)
 {
-    EXPECT_EQ(CreateWindowExA(0, "no such class", "x", 0, 0, 0, 10, 10, nullptr, nullptr,
-                              nullptr, nullptr),
+    EXPECT_EQ(CreateWindowExA(0, "no such class", "x", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                              nullptr),
               nullptr);
 }
 
@@ -184,8 +185,8 @@ TEST_F(window, theCloseRequestBecomesCloseAndTheDefaultAnswerDestroysTheWindow)
 
 TEST_F(window, anExceptionFromTheProcedurePassesThroughDispatch)
 {
-    HWND other = CreateWindowExA(0, "throwing", "other", 0, 0, 0, 64, 64, nullptr, nullptr,
-                                 nullptr, nullptr);
+    HWND other = CreateWindowExA(0, "throwing", "other", 0, 0, 0, 64, 64, nullptr, nullptr, nullptr,
+                                 nullptr);
     ASSERT_NE(other, nullptr);
     drainQueue();
     SDL_Event event{};

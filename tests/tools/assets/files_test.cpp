@@ -19,11 +19,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string runInto(int& status) {
+std::string runInto(int& status)
+{
     std::string folder = (fs::temp_directory_path() / "qev-assets-XXXXXX").string();
-    if (!mkdtemp(folder.data())) return {};
+    if (!mkdtemp(folder.data()))
+        return {};
     const char* tool = std::getenv("QEV_ASSETS_TOOL");
-    if (!tool) return {};
+    if (!tool)
+        return {};
     std::string command = std::string("'") + tool + "' '" + folder + "' >/dev/null";
     int result = std::system(command.c_str());
     status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
@@ -34,18 +37,22 @@ std::string runInto(int& status) {
 
 // Both output folders go when the test program ends.
 struct ownedRuns : generatedRuns {
-    ownedRuns() {
+    ownedRuns()
+    {
         first = runInto(firstStatus);
         second = runInto(secondStatus);
     }
-    ~ownedRuns() {
+    ~ownedRuns()
+    {
         std::error_code ignored;
         for (const std::string& folder : {first, second})
-            if (!folder.empty()) fs::remove_all(folder, ignored);
+            if (!folder.empty())
+                fs::remove_all(folder, ignored);
     }
 };
 
-const generatedRuns& generated() {
+const generatedRuns& generated()
+{
     static const ownedRuns runs;
     return runs;
 }
@@ -54,12 +61,12 @@ namespace {
 
 enum class kind { png, jpeg };
 enum class use {
-    unused,     // loaded, never drawn
-    sprite,     // point sprite: alpha fading from an opaque centre to transparent corners
-    cutout,     // face: alpha cuts the figure out, transparent corners
-    picture,    // zoomed additively: colourful, not washed out, subject in the centre
-    tiling,     // scrolled sideways with wrap: left and right edges match
-    backdrop,   // full-frame, any content
+    unused,   // loaded, never drawn
+    sprite,   // point sprite: alpha fading from an opaque centre to transparent corners
+    cutout,   // face: alpha cuts the figure out, transparent corners
+    picture,  // zoomed additively: colourful, not washed out, subject in the centre
+    tiling,   // scrolled sideways with wrap: left and right edges match
+    backdrop, // full-frame, any content
 };
 
 struct expectedFile {
@@ -90,23 +97,29 @@ const expectedFile expectedFiles[] = {
     {"data/zefkuk.png", kind::png, use::cutout},
 };
 
-void PrintTo(const expectedFile& file, std::ostream* out) { *out << file.name; }
+void PrintTo(const expectedFile& file, std::ostream* out)
+{
+    *out << file.name;
+}
 
 struct pixels {
     int width = 0, height = 0;
     bool hasAlpha = false;
-    std::vector<SDL_Color> rgba;  // row-major, top row first
+    std::vector<SDL_Color> rgba; // row-major, top row first
     const SDL_Color& at(int x, int y) const { return rgba[std::size_t(y) * width + x]; }
 };
 
-pixels load(const std::string& path) {
+pixels load(const std::string& path)
+{
     pixels out;
     SDL_Surface* surface = IMG_Load(path.c_str());
-    if (!surface) return out;
+    if (!surface)
+        return out;
     out.hasAlpha = surface->format->Amask != 0;
     SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(surface);
-    if (!converted) return out;
+    if (!converted)
+        return out;
     out.width = converted->w;
     out.height = converted->h;
     for (int y = 0; y < converted->h; ++y) {
@@ -118,18 +131,26 @@ pixels load(const std::string& path) {
     return out;
 }
 
-bool powerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+bool powerOfTwo(int v)
+{
+    return v > 0 && (v & (v - 1)) == 0;
+}
 
-float luminance(const SDL_Color& c) { return (0.299f * c.r + 0.587f * c.g + 0.114f * c.b) / 255.0f; }
+float luminance(const SDL_Color& c)
+{
+    return (0.299f * c.r + 0.587f * c.g + 0.114f * c.b) / 255.0f;
+}
 
 class generatedFile : public ::testing::TestWithParam<expectedFile> {};
 
-TEST(assetGenerator, runsTwiceWithoutFailure) {
+TEST(assetGenerator, runsTwiceWithoutFailure)
+{
     EXPECT_EQ(generated().firstStatus, 0);
     EXPECT_EQ(generated().secondStatus, 0);
 }
 
-TEST_P(generatedFile, isWrittenInTheFormatOfItsName) {
+TEST_P(generatedFile, isWrittenInTheFormatOfItsName)
+{
     const expectedFile& file = GetParam();
     std::vector<std::uint8_t> bytes = readFile(generated().first + "/" + file.name);
     ASSERT_GE(bytes.size(), 8u) << file.name << " is missing or empty";
@@ -141,19 +162,22 @@ TEST_P(generatedFile, isWrittenInTheFormatOfItsName) {
     }
 }
 
-TEST_P(generatedFile, decodesToAPowerOfTwoImageWithContent) {
+TEST_P(generatedFile, decodesToAPowerOfTwoImageWithContent)
+{
     const expectedFile& file = GetParam();
     pixels image = load(generated().first + "/" + file.name);
     ASSERT_GT(image.width, 0) << IMG_GetError();
     // Power-of-two sizes reach the GPU as they are, without the loader resampling them.
     EXPECT_TRUE(powerOfTwo(image.width) && powerOfTwo(image.height))
         << image.width << " x " << image.height;
-    auto [low, high] = std::minmax_element(image.rgba.begin(), image.rgba.end(),
+    auto [low, high] = std::minmax_element(
+        image.rgba.begin(), image.rgba.end(),
         [](const SDL_Color& a, const SDL_Color& b) { return luminance(a) < luminance(b); });
     EXPECT_GT(luminance(*high) - luminance(*low), 0.5f) << "nearly uniform";
 }
 
-TEST_P(generatedFile, hasTheAlphaAndLayoutItsUseNeeds) {
+TEST_P(generatedFile, hasTheAlphaAndLayoutItsUseNeeds)
+{
     const expectedFile& file = GetParam();
     pixels image = load(generated().first + "/" + file.name);
     ASSERT_GT(image.width, 0);
@@ -208,17 +232,20 @@ TEST_P(generatedFile, hasTheAlphaAndLayoutItsUseNeeds) {
     }
 }
 
-TEST_P(generatedFile, isTheSameBytesOnEveryRun) {
+TEST_P(generatedFile, isTheSameBytesOnEveryRun)
+{
     const expectedFile& file = GetParam();
     std::vector<std::uint8_t> first = readFile(generated().first + "/" + file.name);
     ASSERT_FALSE(first.empty());
     EXPECT_TRUE(first == readFile(generated().second + "/" + file.name));
 }
 
-std::string fileLabel(const ::testing::TestParamInfo<expectedFile>& info) {
+std::string fileLabel(const ::testing::TestParamInfo<expectedFile>& info)
+{
     std::string label = info.param.name;
     for (char& c : label)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
     return label;
 }
 

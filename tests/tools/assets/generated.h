@@ -4,7 +4,7 @@
 #include <string>
 
 struct generatedRuns {
-    std::string first, second;  // output folders, empty when a run failed
+    std::string first, second; // output folders, empty when a run failed
     int firstStatus = -1, secondStatus = -1;
 };
 

@@ -22,9 +22,18 @@ namespace {
 
 using picture = qevtest::image;
 
-int red(std::uint32_t p) { return int(p >> 16 & 255); }
-int green(std::uint32_t p) { return int(p >> 8 & 255); }
-int blue(std::uint32_t p) { return int(p & 255); }
+int red(std::uint32_t p)
+{
+    return int(p >> 16 & 255);
+}
+int green(std::uint32_t p)
+{
+    return int(p >> 8 & 255);
+}
+int blue(std::uint32_t p)
+{
+    return int(p & 255);
+}
 
 // A picture of one colour, written as its extension says.
 bool writeImage(const fs::path& path, std::uint32_t argb, int width = 16, int height = 16)
@@ -33,7 +42,10 @@ bool writeImage(const fs::path& path, std::uint32_t argb, int width = 16, int he
     return qevtest::saveImage(pixels, width, height, path.string());
 }
 
-picture loadPng(const fs::path& path) { return qevtest::loadImage(path.string()); }
+picture loadPng(const fs::path& path)
+{
+    return qevtest::loadImage(path.string());
+}
 
 class capture : public ::testing::Test {
 protected:
@@ -350,9 +362,9 @@ TEST_F(capture, refusesScalesOutsideOneToFour)
 
 TEST_F(capture, refusesMalformedCommandLines)
 {
-    for (const char* arguments : {"", "--time", "--time x", "--from 2 --to 1 --fps 5",
-                                  "--time 1 --from 0 --to 2", "--from 0 --to 1 --fps 0",
-                                  "--time 3 --video v.mp4", "--frobnicate 1"}) {
+    for (const char* arguments :
+         {"", "--time", "--time x", "--from 2 --to 1 --fps 5", "--time 1 --from 0 --to 2",
+          "--from 0 --to 1 --fps 0", "--time 3 --video v.mp4", "--frobnicate 1"}) {
         EXPECT_EQ(run(arguments), 2) << arguments;
         EXPECT_NE(log.find("usage"), std::string::npos) << arguments;
     }

@@ -46,8 +46,9 @@ std::vector<std::uint32_t> readPng(const char* path)
     if (rgb && rgb->w == 256 && rgb->h == 256)
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x)
-                out.push_back(static_cast<const std::uint32_t*>(rgb->pixels)[y * rgb->pitch / 4 + x] &
-                              0xFFFFFFu);
+                out.push_back(
+                    static_cast<const std::uint32_t*>(rgb->pixels)[y * rgb->pitch / 4 + x] &
+                    0xFFFFFFu);
     SDL_FreeSurface(rgb);
     return out;
 }
@@ -63,7 +64,7 @@ TEST(texgenPreviewer, writesTheColourTreesAsRgb)
 
 TEST(texgenPreviewer, writesOneTreeAsGrey)
 {
-    const std::string hex = "01 11 01 22 01 33 01 44";  // red 0x11 ... alpha 0x44
+    const std::string hex = "01 11 01 22 01 33 01 44"; // red 0x11 ... alpha 0x44
     struct option {
         const char* flag;
         std::uint32_t grey;
@@ -83,13 +84,12 @@ TEST(texgenPreviewer, badInputExitsWithStatus2)
         const char* args;
         const char* message;
     };
-    for (const failure& f : {failure{"13000000 out.png", "offset 0: operator index 19 names no operator"},
-                             failure{"1E00 out.png", "offset 2: program ends inside the node at offset 0"},
-                             failure{"0G out.png", "not a hexadecimal digit"},
-                             failure{"000 out.png", "even"},
-                             failure{"--channel 5 rings out.png", "--channel"},
-                             failure{"rings", "usage"},
-                             failure{"rings /nonexistent/dir/out.png", "cannot write"}}) {
+    for (const failure& f :
+         {failure{"13000000 out.png", "offset 0: operator index 19 names no operator"},
+          failure{"1E00 out.png", "offset 2: program ends inside the node at offset 0"},
+          failure{"0G out.png", "not a hexadecimal digit"}, failure{"000 out.png", "even"},
+          failure{"--channel 5 rings out.png", "--channel"}, failure{"rings", "usage"},
+          failure{"rings /nonexistent/dir/out.png", "cannot write"}}) {
         const run r = previewer(f.args);
         EXPECT_EQ(r.status, 2) << f.args;
         EXPECT_NE(r.errors.find(f.message), std::string::npos) << f.args << ": " << r.errors;
