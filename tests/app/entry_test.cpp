@@ -1,5 +1,7 @@
 // The three endings of the program entry, run as real processes with no display, so the error
 // dialog cannot open and its failure is traced instead.
+#include "tests/support/source.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -57,7 +59,9 @@ TEST(entry, unknownExceptionBecomesTheFixedFailure)
             0),
         0u)
         << r.err;
-    EXPECT_NE(r.err.find("\nFile: .\\dxmain\nLine: 44\nMessage: Couldve been anything..\n"),
+    const int line = qevtest::throwLine("app/dxmain.cpp", "QEV_THROW(\"Couldve been anything..\")");
+    EXPECT_NE(r.err.find("\nFile: .\\dxmain\nLine: " + std::to_string(line) +
+                         "\nMessage: Couldve been anything..\n"),
               std::string::npos)
         << r.err;
 }

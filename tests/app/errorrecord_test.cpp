@@ -2,6 +2,7 @@
 #include "app/errordialog.h"
 #include "app/exception.h"
 #include "resources/errordialog.h"
+#include "tests/support/source.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST(errorRecord, throwMacrosRecordTheirOwnSite)
 {
     int line = 0;
     try {
-        line = __LINE__;
+        line = __LINE__ + 1; // the throw on the next line
         QEV_THROW_D3D();
     } catch (const qev_d3d::exception&) {
     }
@@ -95,7 +96,8 @@ TEST(entryHandlers, foreignExceptionIsRecordedAsTheEntrysOwnFailure)
     EXPECT_EQ(status, 1);
     EXPECT_STREQ(errorRecord.message, "Couldve been anything..");
     EXPECT_STREQ(errorRecord.file, ".\\dxmain");
-    EXPECT_EQ(errorRecord.line, 44);
+    EXPECT_EQ(errorRecord.line,
+              qevtest::throwLine("app/dxmain.cpp", "QEV_THROW(\"Couldve been anything..\")"));
 }
 
 TEST(errorDialog, carriesEveryTextOfItsTemplate)

@@ -18,7 +18,7 @@
 
 namespace {
 
-using qevtest::sourceLine;
+using qevtest::throwLine;
 using qevtest::traceOf;
 
 const displayconfig demoConfig{1, 640, 480, 75, D3DFMT_X8R8G8B8, 1};
@@ -50,7 +50,7 @@ struct site {
     void (*prepare)();
     void (*act)();
     const char* file;
-    const char* needle; // text on the line of the throw site
+    const char* needle; // text on the line of the call or test that the throw site guards
     const char* message;
 };
 
@@ -82,9 +82,9 @@ void fillTable()
 
 const site sites[] = {
     {"Direct3DCreate9", "Direct3DCreate9", false, none, [] { new display(); }, "d3d/dxbase.cpp",
-     "if (!direct3d) QEV_THROW_LOGIC();", logicMessage},
+     "if (!direct3d)", logicMessage},
     {"back-buffer format", "CheckDeviceFormat", false, none, createDeviceTraced, "d3d/dxbase.cpp",
-     "D3DRTYPE_SURFACE, format) != D3D_OK) QEV_THROW_D3D();", d3dMessage},
+     "D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE", d3dMessage},
     {"caps", "GetDeviceCaps", false, none, createDeviceTraced, "d3d/dxbase.cpp",
      "GetDeviceCaps(0, D3DDEVTYPE_HAL, &dev->caps)", d3dMessage},
     {"no depth format", nullptr, false, withdrawDepthFormats, createDeviceTraced, "d3d/dxbase.cpp",
@@ -141,7 +141,7 @@ TEST_F(faults, everySiteReachesTheProgramEntryWithItsFileLineAndMessage)
         const std::string tag =
             ".\\" + file.substr(file.find('/') + 1, file.find('.') - file.find('/') - 1);
         EXPECT_STREQ(qev_d3d::errorRecord.file, tag.c_str());
-        EXPECT_EQ(qev_d3d::errorRecord.line, sourceLine(s.file, s.needle));
+        EXPECT_EQ(qev_d3d::errorRecord.line, throwLine(s.file, s.needle));
         EXPECT_STREQ(qev_d3d::errorRecord.message, s.message);
     }
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-using qevtest::sourceLine;
+using qevtest::throwLine;
 using qevtest::traceOf;
 
 TEST(withoutOpenGL33, deviceCreationReachesTheProgramEntryAsAFailureOfDxbase)
@@ -29,7 +29,7 @@ TEST(withoutOpenGL33, deviceCreationReachesTheProgramEntryAsAFailureOfDxbase)
     EXPECT_NE(trace.find("d3d exception catched\n"), std::string::npos) << trace;
     EXPECT_STREQ(qev_d3d::errorRecord.file, ".\\dxbase");
     EXPECT_STREQ(qev_d3d::errorRecord.message, "auto throw(d3d)");
-    EXPECT_EQ(qev_d3d::errorRecord.line, sourceLine("d3d/dxbase.cpp", "direct3d->CreateDevice("));
+    EXPECT_EQ(qev_d3d::errorRecord.line, throwLine("d3d/dxbase.cpp", "direct3d->CreateDevice("));
 }
 
 } // namespace

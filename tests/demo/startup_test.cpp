@@ -14,12 +14,6 @@
 
 namespace {
 
-// The line after the one of demo/main.cpp that holds `needle`: where its throw stands.
-int throwLineAfter(const std::string& needle)
-{
-    return qevtest::sourceLine("demo/main.cpp", needle) + 1;
-}
-
 // Builds the content in a child process, with `failing` (if any) made to fail once; ends with 3
 // after a reported failure, 0 after a complete start-up and the content's destruction.
 [[noreturn]] void startUp(const char* failing)
@@ -56,7 +50,7 @@ TEST(startupDeathTest, noiseVolumeFailuresAreReportedFromMain)
     };
     for (const auto& c : cases) {
         const std::string expected = std::string(texturesDestroyed) + "FAILED \\.\\\\main " +
-                                     std::to_string(throwLineAfter(c.site)) +
+                                     std::to_string(qevtest::throwLine("demo/main.cpp", c.site)) +
                                      " auto throw\\(d3d\\)\n$";
         EXPECT_EXIT(startUp(c.call), testing::ExitedWithCode(3), expected) << c.call;
     }

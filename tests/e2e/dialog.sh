@@ -68,7 +68,9 @@ check_ending() {
     grep -q "From showDialog" "$work/$name.err" && fail "$name: the dialog could not be shown"
 }
 
-line=$(grep -n 'direct3d->CreateDevice(' "$source/d3d/dxbase.cpp" | head -n1 | cut -d: -f1)
+# The throw site that guards device creation: the first throw macro from the call's line on.
+line=$(awk '/direct3d->CreateDevice\(/ { found = 1 } found && /QEV_THROW/ { print NR; exit }' \
+    "$source/d3d/dxbase.cpp")
 
 # [1] The ways to close it; the first run also reads the screenshot against the template
 # and gives the button's place for the click.
