@@ -24,12 +24,6 @@ keep_and_clean() {
 }
 trap keep_and_clean EXIT
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
 start_x
 mkdir -p "$work/run"
 
@@ -121,8 +115,4 @@ if start long "$probe" message "$message"; then
     check_ending long
 fi
 
-if [ "$failures" -ne 0 ]; then
-    for f in "$work"/*.err; do echo "--- $f"; cat "$f"; done
-    exit 1
-fi
-echo "all dialog cases passed"
+verdict "all dialog cases passed"

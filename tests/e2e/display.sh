@@ -13,12 +13,6 @@ sendclose=$(realpath "$2")
 
 . "$(dirname "$0")/privatex.sh"
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
 start_x
 mkdir -p "$work/run"
 
@@ -123,8 +117,4 @@ finish
 grep -qx "d3d exception catched" "$work/nodisplay.err" || fail "no display: no 'd3d exception catched'"
 grep -qx "From showDialog" "$work/nodisplay.err" || fail "no display: no 'From showDialog'"
 
-if [ "$failures" -ne 0 ]; then
-    for f in "$work"/*.err; do echo "--- $f"; cat "$f"; done
-    exit 1
-fi
-echo "all display cases passed"
+verdict "all display cases passed"

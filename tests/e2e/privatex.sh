@@ -1,7 +1,8 @@
 # Sourced by the whole-program tests: a work folder ($work) removed on exit, start_x, which
 # starts a private X server and exports DISPLAY (Xvfb picks a free display itself and writes its
-# number once it accepts connections; the server is stopped on exit), and finish, which waits for
-# the program started in the background as $pid.
+# number once it accepts connections; the server is stopped on exit), finish, which waits for
+# the program started in the background as $pid, and fail/verdict, which count failed cases and
+# end the test (a script that stops at its first failure defines its own fail after this).
 work=$(mktemp -d)
 xvfb_pid=
 cleanup() {
@@ -38,4 +39,21 @@ finish() {
         wait "$pid"
         status=$?
     fi
+}
+
+# Counts a failed case and goes on, so that one run reports every case.
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Ends the test: with the programs' traces ($work/*.err) and status 1 after any failed case,
+# else with the given line and status 0.
+verdict() {
+    if [ "$failures" -ne 0 ]; then
+        for f in "$work"/*.err; do echo "--- $f"; cat "$f"; done
+        exit 1
+    fi
+    echo "$1"
 }
