@@ -28,17 +28,8 @@ for name in intehakkors.png intehakkors2.png intehakkors3.png intehakkors4.png i
     n=$((n + 1))
 done
 
-# A display number nobody uses.
-display=
-for d in $(seq 97 140); do
-    if [ ! -e "/tmp/.X$d-lock" ] && [ ! -e "/tmp/.X11-unix/X$d" ]; then display=$d; break; fi
-done
-[ -n "$display" ] || fail "no free display number"
-Xvfb ":$display" -screen 0 800x600x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-export DISPLAY=":$display"
-xdpyinfo > /dev/null 2>&1 || sleep 1
+. "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb 800x600 "$work/xvfb.log" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 
 # The demo must meet the X server, whatever driver the calling environment names.
 (cd "$work" && unset SDL_VIDEODRIVER && SDL_AUDIODRIVER=dummy exec "$qev") 2> "$work/trace.txt" &

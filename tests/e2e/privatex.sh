@@ -1,6 +1,5 @@
 # Sourced by the whole-program tests: a work folder ($work) removed on exit, start_x, which
-# starts a private X server and exports DISPLAY (Xvfb picks a free display itself and writes its
-# number once it accepts connections; the server is stopped on exit), finish, which waits for
+# starts a private X server and exports DISPLAY (the server is stopped on exit), finish, which waits for
 # the program started in the background as $pid, and fail/verdict, which count failed cases and
 # end the test (a script that stops at its first failure defines its own fail after this).
 work=$(mktemp -d)
@@ -11,17 +10,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+. "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 start_x() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 1 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    if [ ! -s "$work/display" ]; then
+    if ! start_xvfb 1024x768 "$work/xvfb.log"; then
         echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1
     fi
-    export DISPLAY=:$(head -n1 "$work/display")
 }
 
 # Waits for $pid to end, up to $1 seconds (120 unless given: start-up content comes before the

@@ -108,15 +108,9 @@ check() { # NAME FAILURE-TEXT-OR-EMPTY
 }
 
 # [SECTION] set-up: a private display and a fresh Wine prefix
-display=
-for d in $(seq 141 180); do
-    if [ ! -e "/tmp/.X$d-lock" ] && [ ! -e "/tmp/.X11-unix/X$d" ]; then display=$d; break; fi
-done
-[ -n "$display" ] || { echo "FAIL: no free display number"; exit 1; }
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-export DISPLAY=":$display" WINEPREFIX="$work/prefix" WINEDLLOVERRIDES="mscoree,mshtml="
+. "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb 1024x768 "$work/xvfb.log" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export WINEPREFIX="$work/prefix" WINEDLLOVERRIDES="mscoree,mshtml="
 WINEDEBUG=-all "$wine" wineboot -i > "$work/wineboot.txt" 2>&1
 WINEDEBUG=-all wineserver -w
 
