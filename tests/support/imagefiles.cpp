@@ -177,7 +177,7 @@ struct jpegLayout {
     J_COLOR_SPACE stored =
         JCS_UNKNOWN; // the file's colour space when not the default for the input
     bool progressive = false;
-    std::string app1; // an APP1 segment's body, when not empty
+    std::string app1{}; // an APP1 segment's body, when not empty
 };
 
 // Quality 95 with no chroma subsampling; a writer fault ends the process with libjpeg's message.
