@@ -3,7 +3,7 @@
 #include "geometry/genmesh.h"
 #include "geometry/metamecklo.h"
 
-#include "tests/geometry/democloud.h"
+#include "tests/support/democloud.h"
 #include "tests/support/device.h"
 #include "tests/support/trace.h"
 

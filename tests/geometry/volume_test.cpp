@@ -3,9 +3,9 @@
 #include "geometry/genmesh.h"
 #include "geometry/metamecklo.h"
 
-#include "democloud.h"
 #include "gpu_fixture.h"
 #include "isosurface_checks.h"
+#include "tests/support/democloud.h"
 
 #include <cstring>
 #include <memory>
