@@ -256,7 +256,7 @@ int device::createTarget(int width, int height, D3DFORMAT format, int depthSourc
     if (index >= maxTargets || depthSource < -1 || depthSource >= targetCount)
         QEV_THROW_LOGIC();
 
-    logFormat(format, "Format som används");
+    logFormat(format, "Format som anv\xE4nds");
     const D3DFORMAT created =
         format == D3DFMT_X8R8G8B8 ? presentParameters.BackBufferFormat : format;
 

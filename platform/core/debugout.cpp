@@ -1,5 +1,7 @@
 #include "platform/core/debugout.h"
 
+#include "platform/core/codepage.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +12,8 @@ std::string recordedError;
 
 void OutputDebugStringA(const char* text)
 {
-    std::fputs(text ? text : "", stderr);
+    if (text)
+        std::fputs(qev_platform::utf8FromCodePage(text).c_str(), stderr);
 }
 
 void setLastErrorText(const std::string& text)

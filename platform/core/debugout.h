@@ -6,7 +6,7 @@
 
 #include <string>
 
-// Writes the text unchanged to standard error.
+// Writes the text to standard error, as UTF-8 from the platform's code page (codepage.h).
 void OutputDebugStringA(const char* text);
 
 // Records the failure text of a stand-in call (from SDL_GetError(), say), replacing the last one.

@@ -1,5 +1,6 @@
 #include "platform/gdi/gdi.h"
 
+#include "platform/core/codepage.h"
 #include "platform/core/renderscale.h"
 
 #include <fontconfig/fontconfig.h>
@@ -75,21 +76,6 @@ struct gdiContext {
 
 namespace {
 
-// [SECTION] code page
-
-// Windows-1252 differs from Latin-1 only in 0x80 to 0x9F. The five codes it leaves undefined
-// map to the C1 controls of the same value, which no font draws.
-constexpr std::array<char32_t, 32> cp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-char32_t unicodeOf(unsigned char code)
-{
-    return code >= 0x80 && code <= 0x9F ? cp1252High[code - 0x80] : code;
-}
-
 // [SECTION] font lookup
 
 // The font configuration, loaded on first use and released at exit (so that the process ends
@@ -159,7 +145,7 @@ const gdiGlyph& glyphOf(gdiFace& font, unsigned char code)
     glyph.loaded = true;
     FT_Face face = font.face.get();
     // Index 0 is the font's missing-glyph box.
-    const FT_UInt index = FT_Get_Char_Index(face, unicodeOf(code));
+    const FT_UInt index = FT_Get_Char_Index(face, qev_platform::unicodeOf(code));
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0)
         return glyph;
     glyph.advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);

@@ -133,6 +133,10 @@ if [ -z "$problem" ]; then
     [ "$(head -1 "$work/play-trace.txt")" = "entering main" ] || problem="the trace does not start with entering main"
     [ "$actual" = "$expected" ] || problem="trace ending: $actual"
     grep -q '^Backbuffer format:$' "$work/play-trace.txt" || problem="no display set-up in the trace"
+    # The program's text is in the platform's code page: one byte for the a with diaeresis,
+    # which Wine's channel writes as an escape.
+    grep -qF 'Format som anv\xe4nds' "$work/play-trace.txt" ||
+        problem="the target format's label is not in the code page"
 fi
 check "qev.exe opens its window, traces to the debugger and ends with 1 on Escape" "$problem"
 

@@ -1,5 +1,7 @@
-// The kernel stand-ins: counter, sleep and working directory.
+// The kernel stand-ins: counter, sleep, working directory, text widening and the debugger channel.
+#include "platform/core/debugout.h"
 #include "platform/win32/win32.h"
+#include "tests/support/trace.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,25 @@ TEST(wideText, everyByteWidensToTheCharacterOfItsValue)
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, bytes.c_str(), -1, small.data(), 255), 0);
     EXPECT_EQ(small[0], L'x');
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "ab", 2, wide.data(), 256), 2) << "no zero byte";
+}
+
+// The program's strings are Windows-1252; the debugger channel gives them to this platform's
+// terminals as UTF-8, so the trace reads as the program meant it: "används", the euro sign and
+// the curly quote of 0x80 to 0x9F, and the codes that page leaves undefined as their C1 controls.
+TEST(debuggerChannel, writesTheCodePagesTextAsUtf8)
+{
+    const struct {
+        const char* program;
+        const char* shown;
+    } cases[] = {
+        {"Format som anv\xE4nds\n", "Format som anv\xC3\xA4nds\n"},
+        {"\x80 \x92 \x81 \x9F", "\xE2\x82\xAC \xE2\x80\x99 \xC2\x81 \xC5\xB8"},
+        {"\xC5\xE5\xFF", "\xC3\x85\xC3\xA5\xC3\xBF"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qevtest::traceOf([&] { OutputDebugStringA(c.program); }), c.shown) << c.program;
+    EXPECT_EQ(qevtest::traceOf([] { OutputDebugStringA(nullptr); }), "");
 }
 
 } // namespace
