@@ -1,5 +1,7 @@
 #include "platform/dialog/dialogview.h"
 
+#include "platform/dialog/textwrap.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -44,36 +46,6 @@ RECT inset(RECT r, int by)
 bool inside(const RECT& r, int x, int y)
 {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
-
-// Greedy word wrap: a line ends at the last space that lets it fit; a word wider than the line
-// is cut where it overflows. Spaces at a break are dropped.
-template <class measure>
-std::vector<std::string> wrapLines(const std::string& text, int width, measure widthOf)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = start, lastSpace = std::string::npos;
-        while (end < text.size() && widthOf(text.substr(start, end + 1 - start)) <= width) {
-            if (text[end] == ' ')
-                lastSpace = end;
-            ++end;
-        }
-        if (end == text.size()) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        if (text[end] == ' ')
-            lastSpace = end;
-        const std::size_t cut =
-            lastSpace != std::string::npos ? lastSpace : std::max(end, start + 1);
-        lines.push_back(text.substr(start, cut - start));
-        start = cut;
-        while (start < text.size() && text[start] == ' ')
-            ++start;
-    }
-    return lines;
 }
 
 float clamp01(float v)
