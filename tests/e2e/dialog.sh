@@ -35,15 +35,8 @@ start() {
     (cd "$work/run" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy MESA_GL_VERSION_OVERRIDE=2.1 "$@") \
         2>"$work/$name.err" &
     pid=$!
-    wid=
     geometry=
-    for _ in $(seq 1 600); do
-        wid=$(xdotool search --onlyvisible --name '^delete \[\]your->hardware;$' 2>/dev/null | head -n1)
-        [ -n "$wid" ] && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if [ -z "$wid" ]; then
+    if ! wait_window '^delete \[\]your->hardware;$'; then
         fail "$name: no dialog window"; cat "$work/$name.err"; return 1
     fi
     sleep 0.5 # painted

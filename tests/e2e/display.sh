@@ -21,13 +21,7 @@ start() {
     (cd "$work/run" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$qev") \
         2>"$work/$1.err" &
     pid=$!
-    wid=
-    for _ in $(seq 1 600); do
-        wid=$(xdotool search --onlyvisible --name '^QEV$' 2>/dev/null | head -n1)
-        [ -n "$wid" ] && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
+    wait_window '^QEV$'
 }
 
 # The trace lines of start-up, in order (other lines may come between them).

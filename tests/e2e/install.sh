@@ -33,16 +33,9 @@ mkdir "$work/opened"
 (cd / && exec env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
     strace -ff -e trace=openat,chdir -o "$work/opened/t" "$prefix/bin/qev-play") 2>"$work/trace.txt" &
 pid=$!
-window=
-for _ in $(seq 600); do
-    window=$(xdotool search --onlyvisible --name '^QEV$' 2>/dev/null | head -n1)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-[ -n "$window" ] || { tail -20 "$work/trace.txt"; fail "no window titled QEV"; }
+wait_window '^QEV$' || { tail -20 "$work/trace.txt"; fail "no window titled QEV"; }
 sleep 1
-xdotool windowfocus --sync "$window" key Escape
+xdotool windowfocus --sync "$wid" key Escape
 status=
 for _ in $(seq 1200); do
     if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; status=$?; break; fi

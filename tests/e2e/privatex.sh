@@ -1,7 +1,8 @@
-# Sourced by the whole-program tests: a work folder ($work) removed on exit, start_x, which
-# starts a private X server and exports DISPLAY (the server is stopped on exit), finish, which waits for
-# the program started in the background as $pid, and fail/verdict, which count failed cases and
-# end the test (a script that stops at its first failure defines its own fail after this).
+# Sourced by the whole-program tests: a work folder ($work) removed on exit; start_x, which
+# starts a private X server and exports DISPLAY (the server is stopped on exit); wait_window,
+# which waits for a window of the program started in the background as $pid; finish, which waits
+# for that program to end; and fail/verdict, which count failed cases and end the test (a script
+# that stops at its first failure defines its own fail after this).
 work=$(mktemp -d)
 xvfb_pid=
 cleanup() {
@@ -15,6 +16,19 @@ start_x() {
     if ! start_xvfb 1024x768 "$work/xvfb.log"; then
         echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1
     fi
+}
+
+# Waits up to 60 s for a visible window named as the pattern says while $pid lives; sets wid
+# (empty when none came).
+wait_window() {
+    wid=
+    for _ in $(seq 1 600); do
+        wid=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
+        [ -n "$wid" ] && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
 }
 
 # Waits for $pid to end, up to $1 seconds (120 unless given: start-up content comes before the
