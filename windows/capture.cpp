@@ -3,8 +3,8 @@
 // feed on the previous frame see the same history.
 //
 //     qev-capture.exe --time T [--out FILE.png]
-#include "app/exception.h"
 #include "demo/content.h"
+#include "tools/capture/failure.h"
 
 #include <cmath>
 #include <cstdio>
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     }
     if (!haveTime)
         usage("give --time");
-    try {
+    return reportingFailures([&] {
         content c;
         // The frame one step of 30 frames per second before, then the frame itself.
         drawFrame(c, float(time - 1.0 / 30.0));
@@ -99,11 +99,5 @@ int main(int argc, char** argv)
             return 1;
         }
         return 0;
-    } catch (const qev_d3d::exception&) {
-        std::fprintf(stderr, "qev-capture: failure at %s line %d: %s\n", qev_d3d::errorRecord.file,
-                     int(qev_d3d::errorRecord.line), qev_d3d::errorRecord.message);
-    } catch (const qev_d3d::quitException&) {
-        std::fprintf(stderr, "qev-capture: quit request\n");
-    }
-    return 1;
+    });
 }

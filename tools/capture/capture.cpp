@@ -22,10 +22,10 @@
 // picture included), reading each back and writing nothing, and after every pass reports the
 // resident memory and the GL objects the device holds: after the first pass every scene has made
 // what it needs, so later passes show any growth.
-#include "app/exception.h"
 #include "demo/content.h"
 #include "platform/core/renderscale.h"
 #include "platform/d3d9/inspect.h"
+#include "tools/capture/failure.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -362,13 +362,5 @@ int main(int argc, char** argv)
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::signal(SIGPIPE, SIG_IGN);
     chooseDataFolder(o);
-    try {
-        return run(o, processStart);
-    } catch (const qev_d3d::exception&) {
-        std::fprintf(stderr, "qev-capture: failure at %s line %d: %s\n", qev_d3d::errorRecord.file,
-                     int(qev_d3d::errorRecord.line), qev_d3d::errorRecord.message);
-    } catch (const qev_d3d::quitException&) {
-        std::fprintf(stderr, "qev-capture: quit request\n");
-    }
-    return 1;
+    return reportingFailures([&] { return run(o, processStart); });
 }
