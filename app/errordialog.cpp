@@ -3,15 +3,13 @@
 #include "app/debuglog.h"
 #include "app/exception.h"
 
-#include <cstdio>
+#include <string>
 #include <windows.h>
 
 errorDialogFields errorDialogContents()
 {
     const auto& record = qev_d3d::errorRecord;
-    char line[16];
-    std::snprintf(line, sizeof line, "%d", record.line);
-    return {record.file, line, record.message};
+    return {record.file, std::to_string(record.line), record.message};
 }
 
 namespace {

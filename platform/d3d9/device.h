@@ -66,6 +66,12 @@ public:
     int compiledPrograms() const { return programs.compiled(); }
     int failedPrograms() const { return programs.failed(); }
     const pixelScale& scale() const { return pixels; } // API pixels in GL (pixelscale.h)
+    // The scale a surface of this usage is stored at: render targets are drawn into at the
+    // device's scale; the program's own texels keep their size.
+    pixelScale scaleFor(DWORD usage) const
+    {
+        return (usage & D3DUSAGE_RENDERTARGET) ? pixels : pixelScale{};
+    }
 
 private:
     device() = default;

@@ -3,9 +3,9 @@
 // Usage:
 //   d3d9faults::failNext("CreateTexture", E_OUTOFMEMORY);   // the next CreateTexture fails
 //   d3d9faults::failCall("LockRect", 2, D3DERR_INVALIDCALL); // LockRect succeeds twice, then fails
-//   d3d9faults::setFormatSupported(D3DFMT_D24S8, false);     // CheckDeviceFormat and creation
-//   refuse it d3d9faults::setDevCaps(0);                               // no hardware transform and
-//   lighting d3d9faults::reset();                                     // back to the true behaviour
+//   d3d9faults::setFormatSupported(D3DFMT_D24S8, false);     // format check and creation refuse it
+//   d3d9faults::setDevCaps(0);                               // no hardware transform and lighting
+//   d3d9faults::reset();                                     // back to the true behaviour
 //
 // Names are the API's method names as spelled there ("CreateDevice", "CreateTexture",
 // "CreateVolumeTexture", "CreateVertexBuffer", "CreateIndexBuffer", "CreateDepthStencilSurface",

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include <vector>
 
 namespace qev_d3d9 {
 

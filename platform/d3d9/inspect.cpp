@@ -14,8 +14,7 @@ HRESULT readBack(IDirect3DSurface9* s, std::vector<std::uint32_t>& argb)
     d->activate();
     if (!d->bindForRead(surf))
         return D3DERR_INVALIDCALL;
-    // Render targets hold the device's pixel scale; other surfaces their own size.
-    const pixelScale scale = (surf->desc.Usage & D3DUSAGE_RENDERTARGET) ? d->scale() : pixelScale{};
+    const pixelScale scale = d->scaleFor(surf->desc.Usage);
     const GLsizei w = scale.gl(surf->desc.Width), h = scale.gl(surf->desc.Height);
     argb.assign(size_t(w) * size_t(h), 0);
     // Rows are stored top first, so GL's row order is the picture's.

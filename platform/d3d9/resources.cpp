@@ -142,8 +142,7 @@ HRESULT texture2d::allocate()
 {
     name = glTexture::make();
     owner->glCache().bindTextureForUpload(GL_TEXTURE_2D, name.get());
-    // Render targets are drawn into, at the device's scale; the program's own texels are not.
-    const pixelScale scale = (top.Usage & D3DUSAGE_RENDERTARGET) ? owner->scale() : pixelScale{};
+    const pixelScale scale = owner->scaleFor(top.Usage);
     for (UINT l = 0; l < levels; ++l) {
         QEV_GL(glTexImage2D(GL_TEXTURE_2D, GLint(l), GLint(info->internalFormat),
                             scale.gl(levelWidth(l)), scale.gl(levelHeight(l)), 0,

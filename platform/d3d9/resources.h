@@ -10,7 +10,6 @@
 #include "platform/d3d9/formats.h"
 #include "platform/d3d9/globject.h"
 #include "platform/d3d9/glstate.h"
-#include "platform/d3d9/pixelscale.h"
 #include "platform/d3d9/ref.h"
 #include "platform/d3d9/vertexlayout.h"
 

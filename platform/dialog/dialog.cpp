@@ -5,10 +5,8 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <string>
 
 namespace {

@@ -50,10 +50,6 @@ constexpr UINT WM_COMMAND = 0x0111;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
-constexpr WORD LOWORD(std::uintptr_t value)
-{
-    return static_cast<WORD>(value & 0xFFFF);
-}
 constexpr WORD HIWORD(std::uintptr_t value)
 {
     return static_cast<WORD>((value >> 16) & 0xFFFF);

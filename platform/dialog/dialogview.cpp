@@ -80,16 +80,15 @@ bool dialogView::create(const dialogTemplate& dialog)
     if (!font)
         return false;
     SelectObject(dc, font);
-    // The platform's base units: the mean width of the Latin letters, rounded, and the cell.
+    // The platform's base units: the mean width of the Latin letters, rounded, and the cell height.
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     SIZE extent{};
     GetTextExtentPoint32A(dc, letters, 52, &extent);
     baseX = (extent.cx / 26 + 1) / 2;
     baseY = extent.cy;
-    cell = extent.cy;
 
     const RECT area = mapDialogRect(0, 0, dialog.width, dialog.height);
-    const int captionHeight = cell + 6;
+    const int captionHeight = baseY + 6;
     width = area.right + 2 * (frameWidth + edgeWidth);
     height = area.bottom + 2 * (frameWidth + edgeWidth) + captionHeight;
     caption = {frameWidth, frameWidth, width - frameWidth, frameWidth + captionHeight};
@@ -231,10 +230,15 @@ int dialogView::caretAt(const dialogControl& field, int x)
 
 // [SECTION] painting
 
+RECT dialogView::insideWindow(const RECT& r) const
+{
+    return {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, width),
+            std::min(r.bottom, height)};
+}
+
 void dialogView::fill(RECT r, std::uint32_t pixel)
 {
-    r = {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, width),
-         std::min(r.bottom, height)};
+    r = insideWindow(r);
     for (int y = r.top; y < r.bottom; ++y)
         std::fill(pixels + y * width + r.left, pixels + y * width + std::max(r.right, r.left),
                   pixel);
@@ -255,8 +259,7 @@ void dialogView::edge(RECT r, std::uint32_t topLeft, std::uint32_t bottomRight)
 void dialogView::text(RECT clip, int x, int y, const std::string& s, COLORREF inkColour,
                       COLORREF back, bool transparent)
 {
-    clip = {std::max(clip.left, 0), std::max(clip.top, 0), std::min(clip.right, width),
-            std::min(clip.bottom, height)};
+    clip = insideWindow(clip);
     const int w = clip.right - clip.left, h = clip.bottom - clip.top;
     if (w <= 0 || h <= 0 || s.empty())
         return;
@@ -265,13 +268,13 @@ void dialogView::text(RECT clip, int x, int y, const std::string& s, COLORREF in
     if (!piece)
         return;
     auto* out = static_cast<std::uint32_t*>(bits);
-    std::fill(out, out + w * h, colourRef(back)); // the swap back to a pixel
+    const std::uint32_t backPixel = colourRef(back); // the swap back to a pixel
+    std::fill(out, out + w * h, backPixel);
     HBITMAP previous = SelectObject(dc, piece);
     SetTextColor(dc, inkColour);
     SetBkColor(dc, back);
     ExtTextOutA(dc, x - clip.left, y - clip.top, s.data(), static_cast<UINT>(s.size()));
     SelectObject(dc, previous);
-    const std::uint32_t backPixel = colourRef(back);
     for (int row = 0; row < h; ++row)
         for (int col = 0; col < w; ++col)
             if (const std::uint32_t p = out[row * w + col]; !transparent || p != backPixel)
@@ -289,13 +292,13 @@ void dialogView::paintLabel(const dialogControl& label)
         if (y >= r.bottom)
             break;
         text(r, r.left, y, line, colourRef(label.enabled ? ink : greyInk), colourRef(face), true);
-        y += cell;
+        y += baseY;
     }
 }
 
 void dialogView::paintField(const dialogControl& field)
 {
-    const bool hasFocus = focus >= 0 && &controls[focus] == &field;
+    const bool hasFocus = focused() == &field;
     fill(field.rect, fieldBack);
     edge(field.rect, hasFocus ? focusLine : fieldLine, hasFocus ? focusLine : fieldLine);
     const RECT box = textBox(field);
@@ -304,20 +307,20 @@ void dialogView::paintField(const dialogControl& field)
     if (hasFocus) {
         const int caretX = x + textWidth(field.text, field.caret);
         if (caretX >= box.left && caretX < box.right)
-            fill({caretX, y, caretX + 1, std::min(y + cell, int(box.bottom))}, ink);
+            fill({caretX, y, caretX + 1, std::min(y + baseY, int(box.bottom))}, ink);
     }
 }
 
 void dialogView::paintButton(const dialogControl& button)
 {
-    const bool hasFocus = focus >= 0 && &controls[focus] == &button;
+    const bool hasFocus = focused() == &button;
     const RECT& r = button.rect;
     fill(r, button.pressed ? buttonDown : buttonFace);
     // Flat: plain lines; the default button's border is two lines thick.
     edge(r, buttonLine, buttonLine);
     edge(inset(r, 1), buttonLine, buttonLine);
     const int w = textWidth(button.text, button.text.size());
-    const int x = (r.left + r.right - w) / 2, y = (r.top + r.bottom - cell) / 2;
+    const int x = (r.left + r.right - w) / 2, y = (r.top + r.bottom - baseY) / 2;
     text(inset(r, 2), x, y, button.text, colourRef(button.enabled ? ink : greyInk),
          colourRef(button.pressed ? buttonDown : buttonFace), true);
     if (hasFocus) {
@@ -365,7 +368,7 @@ void dialogView::paint()
     fill({0, 0, width, height}, face);
     edge({0, 0, width, height}, frameLine, frameLine);
     fill(caption, captionBar);
-    text(caption, caption.left + 4, (caption.top + caption.bottom - cell) / 2, source->title,
+    text(caption, caption.left + 4, (caption.top + caption.bottom - baseY) / 2, source->title,
          colourRef(captionInk), colourRef(captionBar));
     const RECT outer = {client.left - edgeWidth, client.top - edgeWidth, client.right + edgeWidth,
                         client.bottom + edgeWidth};

@@ -47,7 +47,8 @@ public:
     // The caret position nearest to the window's x inside a field.
     int caretAt(const dialogControl& field, int x);
 
-    // Dialog base units of the font, and a rectangle in dialog units mapped to client pixels.
+    // Dialog base units of the font (baseY is its cell height), and a rectangle in dialog units
+    // mapped to client pixels.
     int baseX = 0;
     int baseY = 0;
     RECT mapDialogRect(int x, int y, int width, int height) const;
@@ -63,6 +64,7 @@ public:
 private:
     int textWidth(const std::string& text, std::size_t count);
     RECT textBox(const dialogControl& field) const; // where a field's text may show
+    RECT insideWindow(const RECT& r) const;         // clipped to the window
     void fill(RECT r, std::uint32_t pixel);
     void edge(RECT r, std::uint32_t topLeft, std::uint32_t bottomRight);
     void text(RECT clip, int x, int y, const std::string& s, COLORREF ink, COLORREF back,
@@ -76,6 +78,5 @@ private:
     HDC dc = nullptr;
     HFONT font = nullptr;
     HBITMAP bitmap = nullptr;
-    int cell = 0; // the font's cell height
     int focus = -1;
 };
