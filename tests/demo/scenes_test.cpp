@@ -135,7 +135,7 @@ TEST_F(scenes, everyProgramOfAWholeRunBuilds)
 {
     for (int second = 0; second <= 130; ++second)
         drawFrame(*demo, float(second));
-    EXPECT_GT(qev_d3d9::compiledProgramCount(), 1);
+    EXPECT_GE(qev_d3d9::compiledProgramCount(), 9);
     EXPECT_EQ(qev_d3d9::failedProgramCount(), 0);
 }
 

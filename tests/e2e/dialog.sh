@@ -97,11 +97,13 @@ if start long "$probe" message "$message"; then
     for _ in $(seq 1 50); do
         import -window root "$work/long.png" || fail "no screenshot of the long message"
         # shellcheck disable=SC2086
-        out=$("$checker" "$work/long.png" $geometry '.\entry_probe' "$probe_line" "$message" end) && break
+        out=$("$checker" "$work/long.png" $geometry '.\entry_probe' "$probe_line" "$message" end 2>&1)
+        checked=$?
+        [ "$checked" -eq 0 ] && break
         sleep 0.2
     done
     echo "$out"
-    echo "$out" | grep -q '^FAIL' && fail "long message: see above"
+    [ "$checked" -eq 0 ] || fail "long message: see above"
     xdotool key Escape
     finish 30
     pid=

@@ -36,12 +36,8 @@ pid=$!
 wait_window '^QEV$' || { tail -20 "$work/trace.txt"; fail "no window titled QEV"; }
 sleep 1
 xdotool windowfocus --sync "$wid" key Escape
-status=
-for _ in $(seq 1200); do
-    if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; status=$?; break; fi
-    sleep 0.1
-done
-[ -n "$status" ] || { kill -9 "$pid"; fail "Escape did not end the demo"; }
+finish
+[ "$status" = 124 ] && fail "Escape did not end the demo"
 [ "$status" = 1 ] || { tail -20 "$work/trace.txt"; fail "qev-play gave status $status, expected 1"; }
 grep -qx "quit exception catched" "$work/trace.txt" || fail "no quit in the trace"
 

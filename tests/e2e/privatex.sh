@@ -12,8 +12,8 @@ cleanup() {
 trap cleanup EXIT
 
 . "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
-start_x() {
-    if ! start_xvfb 1024x768 "$work/xvfb.log"; then
+start_x() { # [WIDTHxHEIGHT], 1024x768 unless given
+    if ! start_xvfb "${1:-1024x768}" "$work/xvfb.log"; then
         echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1
     fi
 }

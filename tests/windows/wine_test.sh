@@ -22,23 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 note() { echo "$*"; }
-
-# A data folder of solid colours (orange, white, ... in turn), or all one colour.
-makeData() { # DIR [COLOUR]
-    mkdir -p "$1/data"
-    local n=0 colours=(orange white '#3060ff' '#20c040' '#ff3080' yellow)
-    for name in intehakkors.png intehakkors2.png intehakkors3.png intehakkors4.png intehakkors5.png \
-                greets.png qev.png bush.png bush2.png cloud.jpg star.jpg paskkruka.jpg \
-                data/im1.png data/im2.png data/im3.png data/im4.png data/endimage.png \
-                data/zefhead.png data/zefkuk.png; do
-        # 8-bit RGBA pictures, as the Linux capture tests write them (not the one-bit grey
-        # pictures the converter would choose for black).
-        local format=PNG32:
-        [[ $name == *.jpg ]] && format=
-        convert -size 64x64 "xc:${2:-${colours[n % 6]}}" "$format$1/$name" || return 1
-        n=$((n + 1))
-    done
-}
+. "$(dirname "$0")/../support/demodata.sh"
 
 # The program's debugger output from Wine's debug channel: each OutputDebugStringA text, unquoted,
 # joined as the program wrote them.
@@ -83,12 +67,15 @@ keyAndWait() { # WINDOW KEY
     done
 }
 
-# Waits until the screen shows more than black; the screenshot is FILE.
+# Waits until the screen shows more than black, and colour: the images are saturated and the demo
+# clears to grey, so a frame that is only cleared does not count. The screenshot is FILE.
 pictureOnScreen() { # FILE SECONDS
     for _ in $(seq "$2"); do
         import -window root "$1"
         read -r maximum mean < <(convert "$1" -format '%[fx:maxima] %[fx:mean]\n' info:)
-        awk -v m="$maximum" -v a="$mean" 'BEGIN { exit !(m > 0.2 && a > 0.02) }' && return 0
+        saturation=$(convert "$1" -colorspace HSL -channel G -separate -format '%[fx:maxima]' info:)
+        awk -v m="$maximum" -v a="$mean" -v s="$saturation" 'BEGIN { exit !(m > 0.2 && a > 0.02 && s > 0.3) }' &&
+            return 0
         sleep 1
     done
     return 1
@@ -122,7 +109,7 @@ window=$(windowNamed '^QEV$' 120) || problem=${problem:-"no window titled QEV"}
 if [ -z "$problem" ]; then
     # Start-up goes on behind the window; the frames follow it.
     pictureOnScreen "$work/play.png" 120 || problem="black screenshot"
-    note "screenshot maximum $maximum mean $mean"
+    note "screenshot maximum $maximum mean $mean saturation $saturation"
     keyAndWait "$window" Escape
     [ -z "$problem" ] && [ "$status" != 1 ] && problem="exit status $status after Escape, expected 1"
 fi
@@ -163,7 +150,8 @@ check "a failing start-up shows the error dialog, and Enter ends the program wit
 
 # [SECTION] the capture tool
 problem=
-makeData "$work/black" black || problem="cannot write the images"
+makeData "$work/black" black && convert -size 64x64 xc:white "$work/black/star.jpg" ||
+    problem="cannot write the images"
 (cd "$work/black" && WINEDEBUG=-all "$wine" "$bin/qev-capture.exe" --time 5 --out frame.png) \
     > "$work/capture.txt" 2>&1 || problem="qev-capture.exe failed: $(tail -3 "$work/capture.txt")"
 if [ -z "$problem" ]; then
@@ -172,10 +160,11 @@ if [ -z "$problem" ]; then
     colours=$(convert "$work/capture.png" -unique-colors -depth 8 txt:- | sed -n 's/.*#\([0-9A-F]\{6\}\).*/\1/p' | sort -u | tr '\n' ' ')
     note "capture $size, colours $colours"
     [ "$size" = 640x480 ] || problem="frame of $size"
-    # Black sprites glow black, black stars add nothing: the tunnel's grey background alone.
-    [ "$colours" = "555555 " ] || problem="colours $colours, expected grey 85 only"
+    # Black sprites glow black; the white star layer covers the screen at alpha 127 over the
+    # tunnel's grey 85, so a frame that was only cleared fails.
+    [ "$colours" = "D4D4D4 " ] || problem="colours $colours, expected grey 212 only"
 fi
-check "qev-capture.exe renders t = 5 with black images as uniform grey 85" "$problem"
+check "qev-capture.exe renders t = 5 with black images and white stars as uniform grey 212" "$problem"
 
 echo "wine: $passed passed, $failed failed"
 [ "$failed" = 0 ]
