@@ -8,6 +8,7 @@ namespace qev_platform {
 namespace {
 
 int scale = 1;
+bool aspectKept = false;
 std::vector<fineRaster> published; // oldest first
 
 } // namespace
@@ -23,6 +24,16 @@ bool setRenderScale(int k)
 int renderScale()
 {
     return scale;
+}
+
+void setKeepAspect(bool keep)
+{
+    aspectKept = keep;
+}
+
+bool keepAspect()
+{
+    return aspectKept;
 }
 
 void publishFineRaster(const fineRaster& raster)

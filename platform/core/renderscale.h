@@ -29,6 +29,12 @@ struct fineRaster {
     const std::uint32_t* fine = nullptr; // k·width × k·height pixels of the same text
 };
 
+// How Present fits the back buffer into a window of another shape: stretched over the whole client
+// area, as the platform does (the default), or at its own aspect ratio, as large as fits, centred
+// between black bars. A player's choice, read at every Present.
+void setKeepAspect(bool keep);
+bool keepAspect();
+
 void publishFineRaster(const fineRaster& raster);
 void withdrawFineRaster(const std::uint32_t* coarse);
 // The raster most recently published for a bitmap of this size, or null.

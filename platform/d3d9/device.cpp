@@ -8,6 +8,7 @@
 #include "platform/d3d9/translate.h"
 
 #include "platform/core/renderscale.h"
+#include "platform/win32/win32.h"
 
 #include <algorithm>
 #include <bit>
@@ -180,8 +181,9 @@ HRESULT device::create(HWND hwnd, D3DPRESENT_PARAMETERS& pp, device** out)
     }
     d->state.reset(d->backBuffer.get(), d->autoDepth.get());
     SDL_GL_SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    // Full screen is a window covering the display; the display's mode stays as it is.
     if (!pp.Windowed)
-        SDL_SetWindowFullscreen(hwnd, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        setWindowFullscreen(hwnd, TRUE);
     *out = d;
     return D3D_OK;
 }
@@ -347,10 +349,16 @@ HRESULT device::present()
         gl.bindDrawFramebuffer(0);
         gl.scissor(false);
         const GLint bw = pixels.gl(backBuffer->desc.Width), bh = pixels.gl(backBuffer->desc.Height);
-        const bool scaled = bw != w || bh != h;
+        const windowRect to = presentRect(bw, bh, w, h, qev_platform::keepAspect());
+        if (to.width != w || to.height != h) {
+            gl.clearColor(0, 0, 0, 1);
+            gl.colorMask(true);
+            QEV_GL(glClear(GL_COLOR_BUFFER_BIT));
+        }
+        const bool scaled = bw != to.width || bh != to.height;
         // The window's rows run bottom first: the top row of the back buffer goes to the top.
-        QEV_GL(glBlitFramebuffer(0, 0, bw, bh, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
-                                 scaled ? GL_LINEAR : GL_NEAREST));
+        QEV_GL(glBlitFramebuffer(0, 0, bw, bh, to.x, to.y + to.height, to.x + to.width, to.y,
+                                 GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST));
     }
     SDL_GL_SwapWindow(window);
     return D3D_OK;

@@ -73,4 +73,24 @@ std::vector<std::uint8_t> finerTexels(int k, const std::uint8_t* texels, int wid
     return fine;
 }
 
+windowRect presentRect(GLsizei w, GLsizei h, GLsizei windowW, GLsizei windowH, bool keepAspect)
+{
+    if (!keepAspect || w <= 0 || h <= 0)
+        return {0, 0, windowW, windowH};
+    // The side that limits the fit takes the window's whole length; the other is rounded to the
+    // nearest pixel in 64-bit arithmetic.
+    const std::int64_t wideW = std::int64_t(windowH) * w, wideH = std::int64_t(windowW) * h;
+    windowRect r;
+    if (wideW <= wideH) {
+        r.height = windowH;
+        r.width = GLsizei((2 * wideW + h) / (2 * std::int64_t(h)));
+    } else {
+        r.width = windowW;
+        r.height = GLsizei((2 * wideH + w) / (2 * std::int64_t(w)));
+    }
+    r.x = (windowW - r.width) / 2;
+    r.y = (windowH - r.height) / 2;
+    return r;
+}
+
 } // namespace qev_d3d9

@@ -37,6 +37,15 @@ struct pixelScale {
     std::string glslConstants() const;
 };
 
+// Where Present puts a back buffer of w × h pixels in a window of windowW × windowH: the whole
+// window, or with keepAspect the largest rectangle of the back buffer's shape that fits, centred
+// (integer pixels; the bars on opposite sides differ by at most one pixel).
+struct windowRect {
+    GLint x = 0, y = 0;
+    GLsizei width = 0, height = 0;
+};
+windowRect presentRect(GLsizei w, GLsizei h, GLsizei windowW, GLsizei windowH, bool keepAspect);
+
 // The K-times finer texels of a texture level that the program filled from a text bitmap of the
 // same size, pixel by pixel through one conversion: the same conversion applied to the bitmap's
 // finer raster. Empty when no such bitmap is published, when the texels are not one function of

@@ -4,7 +4,7 @@
 //
 // Names are the operations' own: "CoInitializeEx", "CoCreateInstance", "QueryInterface",
 // "AddSourceFilter", "FindPin", "Stop", "EnumFilters", "RemoveFilter", "AddFilter", "Render",
-// "SetPositions", "Run". An injected failure fires once, before the call does anything.
+// "SetPositions", "Run", "Pause". An injected failure fires once, before the call does anything.
 #pragma once
 
 #include "platform/core/wintypes.h"

@@ -60,6 +60,7 @@ struct mediaGraph {
     mediaSource* rendered = nullptr;   // the source connected to the audio output
     bool audioOpen = false;
     bool running = false;
+    bool paused = false;   // paused while playing: Run resumes where it stopped
     LONGLONG position = 0; // where Run starts, 100 ns units
 };
 
@@ -170,9 +171,17 @@ void startMusic(mediaGraph& graph)
 {
     if (!graph.rendered || !graph.rendered->music)
         return;
-    // One play-through (no loop), then the output stays silent at the end.
-    if (Mix_PlayMusic(graph.rendered->music, 1) == 0 && graph.position > 0)
-        Mix_SetMusicPosition(static_cast<double>(graph.position) / 1e7);
+    // One play-through (no loop), then the output stays silent at the end; a position at or past
+    // the end plays nothing. The position is given with the start, so nothing of the file's
+    // beginning is heard first.
+    Mix_Music* music = graph.rendered->music;
+    const double seconds = static_cast<double>(graph.position) / 1e7;
+    const double duration = Mix_MusicDuration(music);
+    if (duration > 0 && seconds >= duration) {
+        Mix_HaltMusic();
+        return;
+    }
+    Mix_FadeInMusicPos(music, 1, 0, seconds);
 }
 
 ULONG releaseSource(mediaSource* source)
@@ -498,8 +507,24 @@ HRESULT IMediaControl::Run()
         return fault;
     if (!graph->running) {
         graph->running = true;
-        startMusic(*graph);
+        if (graph->paused && graph->audioOpen)
+            Mix_ResumeMusic();
+        else
+            startMusic(*graph);
+        graph->paused = false;
     }
+    return S_OK;
+}
+
+HRESULT IMediaControl::Pause()
+{
+    if (const HRESULT fault = injected("Pause"))
+        return fault;
+    if (graph->running && graph->audioOpen)
+        Mix_PauseMusic();
+    // Paused from a stop, Run starts at the position as from a stop.
+    graph->paused = graph->running;
+    graph->running = false;
     return S_OK;
 }
 
@@ -507,9 +532,10 @@ HRESULT IMediaControl::Stop()
 {
     if (const HRESULT fault = injected("Stop"))
         return fault;
-    if (graph->running && graph->audioOpen)
+    if ((graph->running || graph->paused) && graph->audioOpen)
         Mix_HaltMusic();
     graph->running = false;
+    graph->paused = false;
     return S_OK;
 }
 
@@ -537,6 +563,11 @@ HRESULT IMediaSeeking::SetPositions(LONGLONG* current, DWORD currentFlags, LONGL
         graph->position = std::max<LONGLONG>(*current, 0);
         if (graph->running)
             startMusic(*graph);
+        else if (graph->paused) {
+            // Run starts at the new position instead of resuming.
+            Mix_HaltMusic();
+            graph->paused = false;
+        }
     }
     return S_OK;
 }

@@ -20,7 +20,8 @@
 //   audio device (failure: VFW_E_NO_AUDIO_HARDWARE) and decodes the run of whole MPEG audio
 //   frames in the bytes (failure, also when there are fewer than two: VFW_E_UNSUPPORTED_STREAM);
 //   a file that cannot be read fails AddSourceFilter.
-// - Only the pin rendered last plays; Run plays it once from the position set, to its end.
+// - Only the pin rendered last plays; Run plays it once from the position set, to its end (a
+//   position at or past the end plays nothing). Pause holds it; Run after Pause goes on.
 // - Paths are the file system's bytes, passed through unchanged; only regular files are read.
 // - Opening the audio device writes nothing to standard error (ALSA's reports of a missing
 //   sound card are dropped).
@@ -127,6 +128,8 @@ public:
     ULONG AddRef();
     ULONG Release();
     HRESULT Run();
+    // Holds the music where it is; Run goes on from there, unless a new position was set.
+    HRESULT Pause();
     HRESULT Stop();
     mediaGraph* graph;
 };

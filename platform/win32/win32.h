@@ -13,6 +13,11 @@
 // message as on the real platform. The window procedure is called directly by DispatchMessageA
 // and DestroyWindow, so a C++ exception it throws passes to their caller.
 //
+// A key pressed while Alt is held comes as WM_SYSKEYDOWN / WM_SYSKEYUP with bit 29 of lParam set
+// (Alt+Enter is the platform's full-screen key). SetWindowLongPtrA with GWLP_WNDPROC replaces a
+// window's procedure and returns the one before, which the new one passes on to through
+// CallWindowProcA.
+//
 // Not here: child windows, menus, painting, WM_CHAR (TranslateMessage posts nothing), message
 // filtering by window or range (PeekMessageA takes any message of the thread).
 #pragma once
@@ -33,6 +38,7 @@ struct menuResource;
 using HMENU = menuResource*;
 using ATOM = WORD;
 using LPSTR = char*;
+using LONG_PTR = std::intptr_t;
 
 struct POINT {
     LONG x;
@@ -82,8 +88,29 @@ constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_SYSKEYDOWN = 0x0104;
+constexpr UINT WM_SYSKEYUP = 0x0105;
 
+constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_ESCAPE = 0x1B;
+constexpr WPARAM VK_SPACE = 0x20;
+constexpr WPARAM VK_END = 0x23;
+constexpr WPARAM VK_HOME = 0x24;
+constexpr WPARAM VK_LEFT = 0x25;
+constexpr WPARAM VK_UP = 0x26;
+constexpr WPARAM VK_RIGHT = 0x27;
+constexpr WPARAM VK_DOWN = 0x28;
+constexpr WPARAM VK_F1 = 0x70; // F2 to F12 follow
+constexpr WPARAM VK_F11 = 0x7A;
+constexpr WPARAM VK_OEM_PERIOD = 0xBE;
+
+// In the high word of a key message's lParam: the key was pressed with Alt held.
+constexpr WORD KF_ALTDOWN = 0x2000;
+
+constexpr int GWLP_WNDPROC = -4;
+
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
 
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
@@ -135,6 +162,20 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 BOOL ShowWindow(HWND window, int command);
 HWND GetDesktopWindow();
+BOOL SetWindowTextA(HWND window, LPCSTR text);
+// The client area from (0, 0), and the outer frame on the screen.
+BOOL GetClientRect(HWND window, RECT* rect);
+BOOL GetWindowRect(HWND window, RECT* rect);
+// GWLP_WNDPROC only: sets the window procedure and returns the previous one (0 on failure).
+LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
+LRESULT CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// SM_CXSCREEN, SM_CYSCREEN: the primary display's size in pixels (0 without a display).
+int GetSystemMetrics(int index);
+
+// This platform's own: the window as a borderless one covering its display (no mode change), or
+// back to the size and place it had. The state is the window's, whoever set it.
+BOOL setWindowFullscreen(HWND window, BOOL fullscreen);
+BOOL isWindowFullscreen(HWND window);
 
 // [SECTION] Cursor and icons
 

@@ -33,6 +33,8 @@ struct windowClass {
 
 struct windowRecord {
     WNDPROC procedure = nullptr;
+    bool fullscreen = false;
+    SDL_Rect windowed{}; // where the window was before it went full screen
 };
 
 std::map<std::string, windowClass>& classes()
@@ -120,16 +122,21 @@ WPARAM virtualKey(SDL_Keycode key)
         return 'A' + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9)
         return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return VK_F1 + (key - SDLK_F1);
     switch (key) {
     case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_RETURN: return 0x0D;
-    case SDLK_SPACE: return 0x20;
+    case SDLK_RETURN: return VK_RETURN;
+    case SDLK_SPACE: return VK_SPACE;
     case SDLK_BACKSPACE: return 0x08;
     case SDLK_TAB: return 0x09;
-    case SDLK_LEFT: return 0x25;
-    case SDLK_UP: return 0x26;
-    case SDLK_RIGHT: return 0x27;
-    case SDLK_DOWN: return 0x28;
+    case SDLK_END: return VK_END;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_PERIOD: return VK_OEM_PERIOD;
     default: return 0;
     }
 }
@@ -145,14 +152,20 @@ MSG toMessage(const SDL_Event& event)
     message.time = event.common.timestamp;
     switch (event.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
+    case SDL_KEYUP: {
         message.hwnd = eventWindow(event.key.windowID);
-        message.message = event.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP;
+        // With Alt held a key is a system key, as the platform has it (Alt+Enter, Alt+F4).
+        const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+        const bool down = event.type == SDL_KEYDOWN;
+        message.message =
+            alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
         message.wParam = virtualKey(event.key.keysym.sym);
-        // Repeat count 1; bit 30: the key was already down; bits 30 and 31 set on release.
-        message.lParam =
-            1 | (event.key.repeat ? 1L << 30 : 0) | (event.type == SDL_KEYUP ? 3L << 30 : 0);
+        // Repeat count 1; bit 29: Alt held; bit 30: the key was already down; bits 30 and 31 set
+        // on release.
+        message.lParam = 1 | (alt ? LPARAM(KF_ALTDOWN) << 16 : 0) |
+                         (event.key.repeat ? 1L << 30 : 0) | (down ? 0 : 3L << 30);
         break;
+    }
     case SDL_WINDOWEVENT:
         message.hwnd = eventWindow(event.window.windowID);
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -277,6 +290,101 @@ BOOL ShowWindow(HWND window, int command)
 HWND GetDesktopWindow()
 {
     return reinterpret_cast<HWND>(&desktopTag);
+}
+
+BOOL SetWindowTextA(HWND window, LPCSTR text)
+{
+    if (!findWindow(window))
+        return FALSE;
+    SDL_SetWindowTitle(window, text ? text : "");
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND window, RECT* rect)
+{
+    if (!findWindow(window) || !rect)
+        return FALSE;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    *rect = RECT{0, 0, w, h};
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND window, RECT* rect)
+{
+    if (!findWindow(window) || !rect)
+        return FALSE;
+    int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &w, &h);
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    *rect = RECT{x - left, y - top, x + w + right, y + h + bottom};
+    return TRUE;
+}
+
+LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value)
+{
+    const auto found = windows().find(window);
+    if (found == windows().end() || index != GWLP_WNDPROC || value == 0)
+        return 0;
+    const WNDPROC previous = found->second.procedure;
+    found->second.procedure = reinterpret_cast<WNDPROC>(value);
+    return reinterpret_cast<LONG_PTR>(previous);
+}
+
+LRESULT CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return procedure ? procedure(window, message, wParam, lParam) : 0;
+}
+
+int GetSystemMetrics(int index)
+{
+    if (index != SM_CXSCREEN && index != SM_CYSCREEN)
+        return 0;
+    if (!startVideo())
+        return 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+        return 0;
+    return index == SM_CXSCREEN ? mode.w : mode.h;
+}
+
+// A window without a frame over the display's bounds, not the window manager's full-screen state:
+// it needs no window manager (a bare X server has none), and a manager that has one treats a
+// frameless window covering the display as full screen anyway.
+BOOL setWindowFullscreen(HWND window, BOOL fullscreen)
+{
+    const auto found = windows().find(window);
+    if (found == windows().end())
+        return FALSE;
+    windowRecord& record = found->second;
+    if ((fullscreen != FALSE) == record.fullscreen)
+        return TRUE;
+    if (fullscreen) {
+        SDL_Rect display;
+        const int index = SDL_GetWindowDisplayIndex(window);
+        if (index < 0 || SDL_GetDisplayBounds(index, &display) != 0)
+            return FALSE;
+        SDL_GetWindowPosition(window, &record.windowed.x, &record.windowed.y);
+        SDL_GetWindowSize(window, &record.windowed.w, &record.windowed.h);
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowPosition(window, display.x, display.y);
+        SDL_SetWindowSize(window, display.w, display.h);
+        SDL_RaiseWindow(window);
+    } else {
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowSize(window, record.windowed.w, record.windowed.h);
+        SDL_SetWindowPosition(window, record.windowed.x, record.windowed.y);
+    }
+    record.fullscreen = fullscreen != FALSE;
+    return TRUE;
+}
+
+BOOL isWindowFullscreen(HWND window)
+{
+    const windowRecord* record = findWindow(window);
+    return record && record->fullscreen ? TRUE : FALSE;
 }
 
 // [SECTION] Messages

@@ -50,6 +50,23 @@ bool waitForEnd(double seconds)
     return true;
 }
 
+// The left channel of what the disk driver wrote (16-bit samples, interleaved), full scale 1.
+std::vector<float> leftChannel(const std::vector<std::uint8_t>& bytes, int channels)
+{
+    std::vector<float> left(bytes.size() / (2 * channels));
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        std::int16_t sample;
+        std::memcpy(&sample, bytes.data() + i * 2 * channels, 2);
+        left[i] = sample / 32768.0f;
+    }
+    return left;
+}
+
+bool loud(float sample)
+{
+    return std::fabs(sample) > 0.05f;
+}
+
 // The trace without the lines in which the disk driver announces itself.
 std::string withoutDiskDriverNotes(const std::string& trace)
 {
@@ -149,14 +166,7 @@ TEST_F(musicTest, playsTheToneOnceFromItsStart)
     sleepMs(100); // some silence after the end
     releasePlayer(player);
 
-    const std::vector<std::uint8_t> bytes = readBytes(output);
-    std::vector<float> left(bytes.size() / (2 * channels));
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        std::int16_t sample;
-        std::memcpy(&sample, bytes.data() + i * 2 * channels, 2);
-        left[i] = sample / 32768.0f;
-    }
-    auto loud = [](float s) { return std::fabs(s) > 0.05f; };
+    const std::vector<float> left = leftChannel(readBytes(output), channels);
     const auto first = std::find_if(left.begin(), left.end(), loud);
     ASSERT_NE(first, left.end()) << "nothing but silence was written";
     const auto last = std::find_if(left.rbegin(), left.rend(), loud).base();
@@ -195,6 +205,113 @@ TEST_F(musicTest, aSecondPlayReplacesTheFirstSource)
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(found[0], player.currentSource);
     found[0]->Release();
+}
+
+// [SECTION] pause and seek
+
+// A second of 440 Hz, then a second of 880 Hz: where the music plays from is heard in its pitch.
+const std::vector<std::uint8_t>& twoTonesMp3()
+{
+    static const std::vector<std::uint8_t> bytes = encodeTonesMp3({{440, 1.0}, {880, 1.0}});
+    return bytes;
+}
+
+void setPosition(musicplayer& player, double seconds)
+{
+    LONGLONG position = LONGLONG(seconds * 1e7);
+    ASSERT_EQ(player.seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
+                                           AM_SEEKING_NoPositioning),
+              S_OK);
+}
+
+// The loud stretches of the output: [first, last) sample indices, split at silences of at least
+// `gap` samples.
+std::vector<std::pair<std::size_t, std::size_t>> loudStretches(const std::vector<float>& samples,
+                                                               std::size_t gap)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (!loud(samples[i]))
+            continue;
+        if (stretches.empty() || i - stretches.back().second >= gap)
+            stretches.push_back({i, i + 1});
+        else
+            stretches.back().second = i + 1;
+    }
+    return stretches;
+}
+
+TEST_F(musicTest, pauseHoldsTheMusicAndRunGoesOnFromThere)
+{
+    writeBytes("brumvalp.mp3", twoTonesMp3());
+    ASSERT_EQ(player.init(), 0);
+    player.play("brumvalp.mp3");
+    sleepMs(60); // at about four times real time: some of the first tone
+    ASSERT_EQ(player.control->Pause(), S_OK);
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    sleepMs(150); // silence meanwhile
+    ASSERT_EQ(player.control->Run(), S_OK);
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    ASSERT_TRUE(waitForEnd(10));
+    releasePlayer(player);
+
+    const int rate = 44100;
+    const std::vector<float> left = leftChannel(readBytes(output), 2);
+    const auto stretches = loudStretches(left, rate / 20);
+    ASSERT_EQ(stretches.size(), 2u) << "one pause, so two stretches of sound";
+    EXPECT_GE(stretches[1].first - stretches[0].second, std::size_t(rate / 10)) << "the pause";
+    // Resumed, not restarted: both stretches together are the file once.
+    const double heard = double(stretches[0].second - stretches[0].first + stretches[1].second -
+                                stretches[1].first) /
+                         rate;
+    EXPECT_NEAR(heard, 2.0, 0.15);
+    const std::vector<float> end(left.begin() + stretches[1].second - 8192,
+                                 left.begin() + stretches[1].second - 1024);
+    EXPECT_NEAR(dominantFrequency(end, rate, 100, 2000), 880, 2);
+}
+
+TEST_F(musicTest, aPositionSetWhilePausedIsWhereRunStarts)
+{
+    writeBytes("brumvalp.mp3", twoTonesMp3());
+    ASSERT_EQ(player.init(), 0);
+    player.play("brumvalp.mp3");
+    ASSERT_EQ(player.control->Pause(), S_OK);
+    setPosition(player, 1.25); // into the high tone
+    EXPECT_EQ(Mix_PlayingMusic(), 0) << "nothing plays until Run";
+    sleepMs(50);
+    ASSERT_EQ(player.control->Run(), S_OK);
+    ASSERT_TRUE(waitForEnd(10));
+    releasePlayer(player);
+
+    const int rate = 44100;
+    const std::vector<float> left = leftChannel(readBytes(output), 2);
+    const auto stretches = loudStretches(left, rate / 20);
+    ASSERT_FALSE(stretches.empty());
+    const auto [first, last] = stretches.back();
+    EXPECT_NEAR(double(last - first) / rate, 0.75, 0.1) << "from 1.25 s to the end";
+    const std::vector<float> start(left.begin() + first + 1024, left.begin() + first + 9216);
+    EXPECT_NEAR(dominantFrequency(start, rate, 100, 2000), 880, 2);
+}
+
+TEST_F(musicTest, aPositionAtOrPastTheEndIsSilence)
+{
+    writeBytes("brumvalp.mp3", twoTonesMp3());
+    ASSERT_EQ(player.init(), 0);
+    player.play("brumvalp.mp3");
+    for (const double seconds : {2.5, 600.0}) {
+        setPosition(player, seconds);
+        EXPECT_EQ(Mix_PlayingMusic(), 0) << seconds;
+    }
+    ASSERT_EQ(player.control->Pause(), S_OK);
+    ASSERT_EQ(player.control->Run(), S_OK); // resuming what ended plays nothing either
+    const std::size_t before = readBytes(output).size();
+    sleepMs(150);
+    releasePlayer(player);
+    const std::vector<std::uint8_t> bytes = readBytes(output);
+    ASSERT_GT(bytes.size(), before + 4096) << "the device ran on";
+    // The buffer being written when the position was set may still hold the file's start.
+    EXPECT_TRUE(
+        silent(std::vector<std::uint8_t>(bytes.begin() + before + 4 * 2048 * 4, bytes.end())));
 }
 
 // The full path is the working directory, "/" and the name, at most 260 characters.

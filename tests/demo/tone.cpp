@@ -9,11 +9,20 @@
 
 std::vector<std::uint8_t> encodeToneMp3(double frequency, double seconds)
 {
+    return encodeTonesMp3({{frequency, seconds}});
+}
+
+std::vector<std::uint8_t> encodeTonesMp3(const std::vector<toneSegment>& segments)
+{
     constexpr int rate = 44100;
-    const int count = static_cast<int>(seconds * rate);
-    std::vector<short> pcm(count);
-    for (int i = 0; i < count; ++i)
-        pcm[i] = static_cast<short>(16384 * std::sin(2 * std::numbers::pi * frequency * i / rate));
+    std::vector<short> pcm;
+    for (const toneSegment& segment : segments) {
+        const int count = static_cast<int>(segment.seconds * rate);
+        for (int i = 0; i < count; ++i)
+            pcm.push_back(static_cast<short>(
+                16384 * std::sin(2 * std::numbers::pi * segment.frequency * i / rate)));
+    }
+    const int count = static_cast<int>(pcm.size());
 
     lame_global_flags* flags = lame_init();
     lame_set_in_samplerate(flags, rate);

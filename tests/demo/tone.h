@@ -7,6 +7,12 @@
 
 // A mono sine of the given frequency and length at 44100 Hz, half of full scale, as MP3 bytes.
 std::vector<std::uint8_t> encodeToneMp3(double frequency, double seconds);
+// Tones one after another in one stream (no gap between them).
+struct toneSegment {
+    double frequency;
+    double seconds;
+};
+std::vector<std::uint8_t> encodeTonesMp3(const std::vector<toneSegment>& segments);
 
 // The frequency in 1 Hz steps from low to high with the strongest component over the samples.
 double dominantFrequency(const std::vector<float>& samples, int rate, double low, double high);

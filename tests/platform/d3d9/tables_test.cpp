@@ -5,6 +5,7 @@
 #include "platform/d3d9/ffkey.h"
 #include "platform/d3d9/fixedfunction.h"
 #include "platform/d3d9/formats.h"
+#include "platform/d3d9/pixelscale.h"
 #include "platform/d3d9/translate.h"
 #include "platform/d3d9/vertexlayout.h"
 
@@ -105,6 +106,38 @@ TEST(translations, PrimitiveCountsBecomeVertexCounts)
 }
 
 // [SECTION] Vertex layouts
+
+// Present's fit of the back buffer into the window: stretched, or kept at its shape between bars
+// of (nearly) equal width.
+TEST(presentFit, WholeWindowOrTheLargestRectangleOfTheSameShapeCentred)
+{
+    struct row {
+        GLsizei w, h, windowW, windowH;
+        bool keep;
+        qev_d3d9::windowRect expected;
+    };
+    const row rows[] = {
+        {640, 480, 640, 480, true, {0, 0, 640, 480}},
+        {640, 480, 1000, 500, false, {0, 0, 1000, 500}},    // stretched, as the API does
+        {640, 480, 1920, 1080, true, {240, 0, 1440, 1080}}, // bars left and right
+        {1280, 960, 1920, 1080, true, {240, 0, 1440, 1080}},
+        {640, 480, 800, 1000, true, {0, 200, 800, 600}}, // bars above and below
+        {640, 480, 1001, 500, true, {167, 0, 667, 500}}, // 666.67 rounds to 667
+        {640, 480, 641, 480, true, {0, 0, 640, 480}},    // one spare column stays black
+        {640, 480, 1, 1, true, {0, 0, 1, 1}},
+        {640, 480, 4, 1, true, {1, 0, 1, 1}},
+    };
+    for (const row& r : rows) {
+        const qev_d3d9::windowRect got =
+            qev_d3d9::presentRect(r.w, r.h, r.windowW, r.windowH, r.keep);
+        SCOPED_TRACE(::testing::Message() << r.w << "x" << r.h << " in " << r.windowW << "x"
+                                          << r.windowH << (r.keep ? " kept" : " stretched"));
+        EXPECT_EQ(got.x, r.expected.x);
+        EXPECT_EQ(got.y, r.expected.y);
+        EXPECT_EQ(got.width, r.expected.width);
+        EXPECT_EQ(got.height, r.expected.height);
+    }
+}
 
 TEST(vertexLayouts, FlexibleFormatsOfTheProgram)
 {

@@ -14,6 +14,7 @@ struct received {
     HWND window;
     UINT message;
     WPARAM wParam;
+    LPARAM lParam;
 };
 std::vector<received> log;
 
@@ -21,7 +22,7 @@ struct escapeThrown {};
 
 LRESULT recordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    log.push_back({window, message, wParam});
+    log.push_back({window, message, wParam, lParam});
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -70,12 +71,13 @@ public:
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         }
     }
-    void pushKey(SDL_Keycode key, Uint32 type = SDL_KEYDOWN) const
+    void pushKey(SDL_Keycode key, Uint32 type = SDL_KEYDOWN, Uint16 mod = KMOD_NONE) const
     {
         SDL_Event event{};
         event.type = type;
         event.key.windowID = SDL_GetWindowID(hwnd);
         event.key.keysym.sym = key;
+        event.key.keysym.mod = mod;
         event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         ASSERT_EQ(SDL_PushEvent(&event), 1);
     }
@@ -157,6 +159,13 @@ TEST_F(window, eachPeekTakesOneEventAndTheProcedureGetsItAsAMessage)
          VK_ESCAPE},
         {"exposed", [](const window& w) { w.pushWindowEvent(SDL_WINDOWEVENT_EXPOSED); }, WM_NULL,
          0},
+        {"F11", [](const window& w) { w.pushKey(SDLK_F11); }, WM_KEYDOWN, VK_F11},
+        {"home", [](const window& w) { w.pushKey(SDLK_HOME); }, WM_KEYDOWN, VK_HOME},
+        {"period", [](const window& w) { w.pushKey(SDLK_PERIOD); }, WM_KEYDOWN, VK_OEM_PERIOD},
+        {"alt+enter", [](const window& w) { w.pushKey(SDLK_RETURN, SDL_KEYDOWN, KMOD_LALT); },
+         WM_SYSKEYDOWN, VK_RETURN},
+        {"alt released", [](const window& w) { w.pushKey(SDLK_RETURN, SDL_KEYUP, KMOD_RALT); },
+         WM_SYSKEYUP, VK_RETURN},
     };
     for (const auto& e : events)
         e.push(*this);
@@ -168,8 +177,97 @@ TEST_F(window, eachPeekTakesOneEventAndTheProcedureGetsItAsAMessage)
         EXPECT_EQ(log[0].window, hwnd);
         EXPECT_EQ(log[0].message, e.message);
         EXPECT_EQ(log[0].wParam, e.wParam);
+        // Bit 29 says Alt was held: set exactly on the system keys.
+        const bool system = e.message == WM_SYSKEYDOWN || e.message == WM_SYSKEYUP;
+        EXPECT_EQ(((log[0].lParam >> 16) & KF_ALTDOWN) != 0, system);
     }
     EXPECT_FALSE(pumpOne());
+}
+
+// A procedure put in front of the window's own, as a player wraps the demo's.
+WNDPROC wrapped = nullptr;
+std::vector<UINT> seenFirst;
+LRESULT wrappingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    seenFirst.push_back(message);
+    if (message == WM_KEYDOWN && wParam == VK_SPACE)
+        return 0; // kept: the window's own procedure never sees it
+    return CallWindowProcA(wrapped, window, message, wParam, lParam);
+}
+
+TEST_F(window, aReplacedProcedureSeesMessagesFirstAndPassesThemOn)
+{
+    EXPECT_EQ(SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(wrappingProcedure)), 0)
+        << "only GWLP_WNDPROC";
+    wrapped = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wrappingProcedure)));
+    EXPECT_EQ(wrapped, recordingProcedure);
+    seenFirst.clear();
+    pushKey(SDLK_SPACE);
+    pushKey(SDLK_q);
+    ASSERT_TRUE(pumpOne());
+    ASSERT_TRUE(pumpOne());
+    EXPECT_EQ(seenFirst, (std::vector<UINT>{WM_KEYDOWN, WM_KEYDOWN}));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].wParam, WPARAM('Q'));
+    // Destruction goes through the new procedure too, and on to the old one.
+    ASSERT_TRUE(DestroyWindow(hwnd));
+    EXPECT_EQ(seenFirst.back(), WM_DESTROY);
+    EXPECT_EQ(log.back().message, WM_DESTROY);
+}
+
+TEST_F(window, titleClientAreaAndDisplaySize)
+{
+    ASSERT_TRUE(SetWindowTextA(hwnd, "QEV - paused at 37.20 s"));
+    EXPECT_STREQ(SDL_GetWindowTitle(hwnd), "QEV - paused at 37.20 s");
+    EXPECT_FALSE(SetWindowTextA(GetDesktopWindow(), "x"));
+
+    ASSERT_TRUE(SetWindowPos(hwnd, nullptr, 10, 20, 320, 200, 0));
+    RECT client{}, outer{};
+    ASSERT_TRUE(GetClientRect(hwnd, &client));
+    ASSERT_TRUE(GetWindowRect(hwnd, &outer));
+    EXPECT_EQ(client.left, 0);
+    EXPECT_EQ(client.right, 320);
+    EXPECT_EQ(client.bottom, 200);
+    EXPECT_EQ(outer.right - outer.left, 320); // no frame on this driver
+    EXPECT_EQ(outer.bottom - outer.top, 200);
+
+    SDL_Rect display{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), display.w);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), display.h);
+    EXPECT_EQ(GetSystemMetrics(42), 0);
+}
+
+TEST_F(window, fullScreenCoversTheDisplayAndGoesBackToTheWindowItWas)
+{
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    ASSERT_TRUE(SetWindowPos(hwnd, nullptr, 30, 40, 400, 300, 0));
+    SDL_Rect display{};
+    ASSERT_EQ(SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(hwnd), &display), 0);
+    EXPECT_FALSE(isWindowFullscreen(hwnd));
+
+    ASSERT_TRUE(setWindowFullscreen(hwnd, TRUE));
+    EXPECT_TRUE(isWindowFullscreen(hwnd));
+    int x = -1, y = -1, w = 0, h = 0;
+    SDL_GetWindowPosition(hwnd, &x, &y);
+    SDL_GetWindowSize(hwnd, &w, &h);
+    EXPECT_EQ(w, display.w);
+    EXPECT_EQ(h, display.h);
+    EXPECT_EQ(x, display.x);
+    EXPECT_EQ(y, display.y);
+    // (The frame goes too; this driver keeps no frame to take away: the X test shows it.)
+    ASSERT_TRUE(setWindowFullscreen(hwnd, TRUE)); // again: nothing changes, the place is kept
+
+    ASSERT_TRUE(setWindowFullscreen(hwnd, FALSE));
+    EXPECT_FALSE(isWindowFullscreen(hwnd));
+    SDL_GetWindowPosition(hwnd, &x, &y);
+    SDL_GetWindowSize(hwnd, &w, &h);
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(h, 300);
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, 40);
+    EXPECT_FALSE(setWindowFullscreen(GetDesktopWindow(), TRUE));
 }
 
 TEST_F(window, theCloseRequestBecomesCloseAndTheDefaultAnswerDestroysTheWindow)
