@@ -14,6 +14,7 @@
 // meshes and the music live until the process ends, as the demo's do.
 #pragma once
 
+#include "d3d/dxbase.h"
 #include "d3d/dxdevice.h"
 #include "d3d/dxtexture.h"
 #include "d3d/math.h"
@@ -49,9 +50,15 @@ enum imageSlot : int {
     cookImage = 18,
 };
 
+// The display the demo opens: hardware vertex processing asked for, 640 × 480, 75 Hz when full
+// screen, X8R8G8B8, windowed.
+constexpr displayconfig demoDisplay{1, 640, 480, 75, D3DFMT_X8R8G8B8, 1};
+
 class content {
 public:
-    content();
+    // The start-up sequence on a display of this configuration (the player passes the full-screen
+    // variant of the demo's).
+    explicit content(const displayconfig& display = demoDisplay);
 
     device* dev = nullptr;
     meshgenerator* generator = nullptr;

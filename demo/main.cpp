@@ -62,10 +62,9 @@ IDirect3DVolumeTexture9* createNoiseVolume(device* dev)
 
 // [SECTION] Start-up
 
-content::content()
+content::content(const displayconfig& config)
 {
     display screen;
-    const displayconfig config{1, 640, 480, 75, D3DFMT_X8R8G8B8, 1};
     dev = screen.createDevice(config);
     generator = new meshgenerator(dev);
     firstMesh = generator->generateAlcastone(4000, 1.0f, true, 1, false);

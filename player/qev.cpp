@@ -1,21 +1,29 @@
-// The process entry: arguments are ignored; winMain runs the demo and decides the exit status.
-// The module's dialog template and icon are registered first, as the resource compiler would have
-// put them into the executable.
-#include "app/dxmain.h"
+// The process entry: the command line is the player's (qev --help); without one the demo plays as
+// it always has. The module's dialog template and icon are registered first, as the resource
+// compiler would have put them into the executable.
 #include "d3d/dxbase.h"
-#include "demo/main.h"
+#include "player/options.h"
+#include "player/player.h"
 #include "resources/errordialog.h"
 #include "resources/icon.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 #include <windows.h>
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
+    const parsed p = parseOptions(argc, argv);
+    switch (p.outcome) {
+    case parsed::help: std::fputs(usageText().c_str(), stdout); return 0;
+    case parsed::version: std::puts("qev " QEV_VERSION); return 0;
+    case parsed::refused: std::fprintf(stderr, "qev: %s\n", p.reason.c_str()); return 2;
+    case parsed::play: break;
+    }
     registerDialogResource(qev_resources::errorDialogId, qev_resources::errorDialog);
     const std::vector<std::uint32_t> argb = qev_resources::programIcon();
     registerIconResource(programIconId, argb.data(), qev_resources::programIconSize,
                          qev_resources::programIconSize);
-    return winMain(nullptr, demoMain);
+    return playDemo(p.options);
 }

@@ -11,6 +11,11 @@ void srand(std::uint32_t seed)
     state = seed;
 }
 
+std::uint32_t randState()
+{
+    return state;
+}
+
 int rand()
 {
     state = state * 214013u + 2531011u;

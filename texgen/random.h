@@ -11,6 +11,9 @@ namespace qev {
 // Sets the state to seed.
 void srand(std::uint32_t seed);
 
+// The state now: srand with it later repeats the sequence from here.
+std::uint32_t randState();
+
 // state := state * 214013 + 2531011 (mod 2^32); returns bits 16..30 of the new state (0..32767).
 int rand();
 
