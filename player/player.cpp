@@ -30,8 +30,12 @@ public:
     void queue(command what) { pending.push_back(what); }
 
 private:
+    // What the held picture needs after the commands of one pass.
+    enum class redraw { none, step, seek };
+
+    void applyPending();
     void apply(command what);
-    void seekTo(double seconds, bool warmUp);
+    void seekTo(double seconds);
     void showTitle();
 
     content& c;
@@ -39,6 +43,7 @@ private:
     playerclock clock;
     std::uint32_t randomAfterStartUp;
     std::vector<command> pending;
+    redraw held = redraw::none;
 };
 
 player* active = nullptr;
@@ -57,7 +62,7 @@ LRESULT playerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 player::player(content& c, const playerOptions& options)
     : c(c), window(c.dev->window), clock(c.clock), randomAfterStartUp(qev::randState())
 {
-    pending.reserve(16);
+    pending.reserve(64);
     demoProcedure = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(playerProcedure)));
     active = this;
@@ -71,7 +76,7 @@ player::player(content& c, const playerOptions& options)
                      480 * options.scale + (outer.bottom - outer.top) - client.bottom, SWP_NOMOVE);
     }
     if (options.start > 0)
-        seekTo(options.start, false);
+        seekTo(options.start);
 }
 
 player::~player()
@@ -79,21 +84,41 @@ player::~player()
     active = nullptr;
 }
 
+// Playing, each pass is the demo's own frame: its scene pumps one message. Paused, no frame is
+// drawn: every waiting message is taken, and the held picture is drawn again once if the commands
+// moved the clock, so that a key held down does not queue a frame per repeat.
 void player::run()
 {
     for (;;) {
         Sleep(3);
-        for (std::size_t i = 0; i < pending.size(); ++i) // apply may draw, and a draw queue more
-            apply(pending[i]);
-        pending.clear();
         if (clock.paused()) {
-            c.dev->pump();
-        } else {
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE))
+                c.dev->pump();
+        }
+        applyPending();
+        if (!clock.paused()) {
+            held = redraw::none;
             const float t = c.clock.advance();
             drawFrame(c, t);
+        } else if (held != redraw::none) {
+            if (held == redraw::seek)
+                // As the capture tool draws a first frame: the random sequence from where start-up
+                // left it (see seekTo), and one frame a step earlier unseen.
+                drawFrame(c, float(clock.time() - warmUpStep));
+            drawFrame(c, c.clock.t);
+            showTitle();
+            held = redraw::none;
         }
         c.dev->present();
     }
+}
+
+void player::applyPending()
+{
+    for (const command what : pending)
+        apply(what);
+    pending.clear();
 }
 
 void player::apply(command what)
@@ -110,35 +135,30 @@ void player::apply(command what)
         }
         showTitle();
         break;
-    case command::seekBack: seekTo(clock.time() - seekStep, true); break;
-    case command::seekForward: seekTo(clock.time() + seekStep, true); break;
-    case command::seekStart: seekTo(0.0, true); break;
+    case command::seekBack: seekTo(clock.time() - seekStep); break;
+    case command::seekForward: seekTo(clock.time() + seekStep); break;
+    case command::seekStart: seekTo(0.0); break;
     case command::stepFrame:
         if (clock.paused()) {
-            seekTo(clock.time() + frameStep, false);
+            clock.seekTo(clock.time() + frameStep);
+            if (held == redraw::none)
+                held = redraw::step;
         }
         break;
     case command::toggleFullscreen: setWindowFullscreen(window, !isWindowFullscreen(window)); break;
     }
 }
 
-// The clock and the music jump to the time. While paused, the frame at that time is drawn at once:
-// after a seek as the capture tool draws a first frame (the random sequence from where start-up
-// left it, one frame a step earlier unseen), after a frame step as the next frame of a run.
-void player::seekTo(double seconds, bool warmUp)
+// The clock and the music jump to the time, and the random sequence goes back to where start-up
+// left it, as for a run started there.
+void player::seekTo(double seconds)
 {
     clock.seekTo(seconds);
     LONGLONG position = LONGLONG(clock.time() * 1e7);
     c.music->seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
                                    AM_SEEKING_NoPositioning);
-    if (warmUp)
-        qev::srand(randomAfterStartUp);
-    if (!clock.paused())
-        return;
-    if (warmUp)
-        drawFrame(c, float(clock.time() - warmUpStep));
-    drawFrame(c, c.clock.t);
-    showTitle();
+    qev::srand(randomAfterStartUp);
+    held = redraw::seek;
 }
 
 void player::showTitle()

@@ -36,9 +36,9 @@ endforeach()
 # scripts/build-windows from the Linux build's icon files) and the error dialog (101).
 set(QEV_ICON_FILE "" CACHE FILEPATH "the program's icon as an .ico file")
 configure_file(${QEV_ICON_FILE} ${CMAKE_CURRENT_BINARY_DIR}/qev.ico COPYONLY)
-set_property(TARGET qev PROPERTY SOURCES ${windows_dir}/winmain.cpp ${windows_dir}/qev.rc
-             ${PROJECT_SOURCE_DIR}/resources/errordialog.rc)
-set_property(TARGET qev PROPERTY WIN32_EXECUTABLE ON)
+add_executable(qev WIN32 ${windows_dir}/winmain.cpp ${windows_dir}/qev.rc
+               ${PROJECT_SOURCE_DIR}/resources/errordialog.rc)
+target_link_libraries(qev PRIVATE qev_demo)
 set_property(SOURCE ${windows_dir}/qev.rc APPEND PROPERTY COMPILE_OPTIONS
              -I${CMAKE_CURRENT_BINARY_DIR})
 set_property(SOURCE ${windows_dir}/qev.rc APPEND PROPERTY OBJECT_DEPENDS
