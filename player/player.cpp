@@ -20,6 +20,9 @@ namespace {
 constexpr double warmUpStep = 1.0 / 30.0;
 constexpr double seekStep = 5.0;
 constexpr double frameStep = 1.0 / 60.0;
+// Paused, the held picture is shown again about 20 times a second (for a window resized or
+// uncovered meanwhile) and keys are read as often: no need to spend a frame's time on it.
+constexpr DWORD pausedWait = 40;
 
 class player {
 public:
@@ -35,6 +38,7 @@ private:
 
     void applyPending();
     void apply(command what);
+    void moveTo(double seconds);
     void seekTo(double seconds);
     void showTitle();
 
@@ -90,7 +94,7 @@ player::~player()
 void player::run()
 {
     for (;;) {
-        Sleep(3);
+        Sleep(clock.paused() ? pausedWait : 3);
         if (clock.paused()) {
             MSG message;
             while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE))
@@ -140,7 +144,7 @@ void player::apply(command what)
     case command::seekStart: seekTo(0.0); break;
     case command::stepFrame:
         if (clock.paused()) {
-            clock.seekTo(clock.time() + frameStep);
+            moveTo(clock.time() + frameStep);
             if (held == redraw::none)
                 held = redraw::step;
         }
@@ -149,14 +153,19 @@ void player::apply(command what)
     }
 }
 
-// The clock and the music jump to the time, and the random sequence goes back to where start-up
-// left it, as for a run started there.
-void player::seekTo(double seconds)
+// The clock and the music to the time (the music silent past its end, or without a file).
+void player::moveTo(double seconds)
 {
     clock.seekTo(seconds);
     LONGLONG position = LONGLONG(clock.time() * 1e7);
     c.music->seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
                                    AM_SEEKING_NoPositioning);
+}
+
+// A jump: as for a run started there, the random sequence goes back to where start-up left it.
+void player::seekTo(double seconds)
+{
+    moveTo(seconds);
     qev::srand(randomAfterStartUp);
     held = redraw::seek;
 }
