@@ -22,7 +22,9 @@
 #include <SDL.h>
 
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace qev_d3d9 {
 
@@ -81,7 +83,12 @@ private:
     void flushRaster();
     void flushSamplers();
     void flushTextures(const ffKey& key);
-    void fillUniforms();
+    bool fillUniforms(); // false when the block could not be uploaded
+    // D3DERR_INVALIDCALL when the draw's vertices or indices run past their buffers.
+    HRESULT checkRanges(const vertexLayout& layout, UINT count, const void* userVertices,
+                        UINT startVertex, bool indexed, UINT startIndex, INT baseVertex) const;
+    // Writes one debug line for each state met for the first time at a value not drawn.
+    void reportUndrawn(bool pretransformed);
     std::uint64_t layoutId(const vertexLayout& layout) const;
 
     // [SECTION] API side
@@ -89,6 +96,9 @@ private:
     unsigned dirty = dirtyAll; // dirtyGroup bits the next draw binds
     D3DPRESENT_PARAMETERS presentParameters{};
     bool inScene = false;
+    bool debugOutput = false;       // QEV_D3D9_DEBUG: say which states are not drawn
+    std::set<std::string> reported; // the states already named
+    std::vector<undrawnState> undrawn;
 
     // [SECTION] GL side
     SDL_Window* window = nullptr;
@@ -114,12 +124,5 @@ private:
     bool lastPoints = false;
     std::set<deviceChild*> children;
 };
-
-// The texture a stage samples, as the draw path binds it: GL target and name (0: none).
-struct boundTexture {
-    GLenum target = 0;
-    GLuint name = 0;
-};
-boundTexture describeTexture(IDirect3DBaseTexture9* texture);
 
 } // namespace qev_d3d9

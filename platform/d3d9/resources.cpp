@@ -63,6 +63,23 @@ void applySwizzle(GLenum target, const formatInfo* info)
 
 } // namespace
 
+textureFacts describeTexture(IDirect3DBaseTexture9* texture)
+{
+    if (!texture)
+        return {};
+    switch (texture->GetType()) {
+    case D3DRTYPE_TEXTURE: {
+        auto* t = static_cast<texture2d*>(texture);
+        return {texture2D, GL_TEXTURE_2D, t->name.get(), t->levels, t->owner};
+    }
+    case D3DRTYPE_VOLUMETEXTURE: {
+        auto* v = static_cast<volumeTexture*>(texture);
+        return {texture3D, GL_TEXTURE_3D, v->name.get(), v->levels, v->owner};
+    }
+    default: return {}; // no other texture type is made
+    }
+}
+
 // [SECTION] surface
 
 surface::surface(device* o, kind k, const D3DSURFACE_DESC& d)

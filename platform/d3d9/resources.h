@@ -43,6 +43,21 @@ public:
 
 class texture2d;
 
+// What a stage has bound, as the fixed-function key needs it.
+enum textureType : std::uint8_t { textureNone = 0, texture2D = 1, texture3D = 2 };
+
+// What the stand-in needs of any texture, found by the resource type it was made as (the stand-in
+// makes 2D and volume textures; a render target is a 2D texture's level): its type for the key,
+// its GL target and name, its levels and its device. All zero for null.
+struct textureFacts {
+    textureType type = textureNone;
+    GLenum target = 0;
+    GLuint name = 0;
+    UINT levels = 0;
+    device* owner = nullptr;
+};
+textureFacts describeTexture(IDirect3DBaseTexture9* texture);
+
 class surface final : public IDirect3DSurface9, public deviceChild {
 public:
     enum class kind { textureLevel, backBuffer, depthStencil };
@@ -146,8 +161,12 @@ public:
     bufferStore store;
 };
 
-class vertexDeclaration final : public IDirect3DVertexDeclaration9 {
+// Holds no GL name, but belongs to its device as the buffers do.
+class vertexDeclaration final : public IDirect3DVertexDeclaration9, public deviceChild {
 public:
+    explicit vertexDeclaration(device* owner) : deviceChild(owner) {}
+    void releaseGl() override {}
+
     std::vector<D3DVERTEXELEMENT9> elements;
     vertexLayout layout;
 };

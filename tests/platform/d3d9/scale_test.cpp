@@ -244,13 +244,16 @@ TEST_F(scale, TheProgramSeesItsOwnSizes)
     dev->SetRenderTarget(0, devices().scaled->backBuffer);
     level->Release();
     target->Release();
-    // Points: the program's largest size is GL's largest over the scale.
-    D3DCAPS9 plainCaps{}, scaledCaps{};
-    qev_platform::setRenderScale(k);
-    devices().scaled->d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &scaledCaps);
-    qev_platform::setRenderScale(1);
-    devices().plain->d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &plainCaps);
+    // Points: the program's largest size is GL's largest over the scale. Each device answers for
+    // its own scale, whatever the option is now (1); the adapter answers for the option's.
+    D3DCAPS9 plainCaps{}, scaledCaps{}, adapterCaps{};
+    ASSERT_EQ(dev->GetDeviceCaps(&scaledCaps), D3D_OK);
+    ASSERT_EQ(devices().plain->dev->GetDeviceCaps(&plainCaps), D3D_OK);
     EXPECT_FLOAT_EQ(scaledCaps.MaxPointSize * k, plainCaps.MaxPointSize);
+    qev_platform::setRenderScale(k);
+    devices().plain->d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &adapterCaps);
+    qev_platform::setRenderScale(1);
+    EXPECT_FLOAT_EQ(adapterCaps.MaxPointSize, scaledCaps.MaxPointSize);
 }
 
 } // namespace
