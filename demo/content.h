@@ -81,6 +81,14 @@ public:
 // targets, runs the scene of the timeline, then turns blending off and ends the scene.
 void drawFrame(content& c, float t);
 
+// A frame drawn on its own (a capture, a seek) is preceded by an unsaved one this many seconds
+// earlier, one step of 30 frames per second: effects that feed on the previous frame, and the
+// device state the frame inherits, then look as they would in the running demo.
+constexpr double warmUpStep = 1.0 / 30.0;
+
+// The unsaved frame `step` before scene time t: draw it, then the frame at t.
+void drawWarmUpFrame(content& c, double t, double step = warmUpStep);
+
 // The two scenes (tunnel.cpp, cloud.cpp).
 void tunnelScene(content& c, float t);
 void cloudScene(content& c, float t);

@@ -133,6 +133,11 @@ void drawFrame(content& c, float t)
     dev.end();
 }
 
+void drawWarmUpFrame(content& c, double t, double step)
+{
+    drawFrame(c, float(t - step));
+}
+
 // [SECTION] Loop
 
 void demoMain()

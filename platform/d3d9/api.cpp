@@ -98,6 +98,18 @@ HRESULT IDirect3DSurface9::GetDesc(D3DSURFACE_DESC* desc)
     return D3D_OK;
 }
 
+HRESULT IDirect3DSurface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+{
+    QEV_FAULT("LockRect");
+    return static_cast<qev_d3d9::surface*>(this)->lock(locked, rect, flags);
+}
+
+HRESULT IDirect3DSurface9::UnlockRect()
+{
+    QEV_FAULT("UnlockRect");
+    return static_cast<qev_d3d9::surface*>(this)->unlock();
+}
+
 DWORD IDirect3DBaseTexture9::GetLevelCount()
 {
     return qev_d3d9::describeTexture(this).levels;
@@ -362,6 +374,44 @@ HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3D
     }
     *out = s;
     return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format,
+                                                      D3DPOOL pool, IDirect3DSurface9** out,
+                                                      HANDLE* shared)
+{
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    QEV_FAULT("CreateOffscreenPlainSurface");
+    const qev_d3d9::formatInfo* info = qev_d3d9::findFormat(format);
+    // System memory only: what a read-back copies into, and nothing draws from.
+    if (shared || width == 0 || height == 0 || pool != D3DPOOL_SYSTEMMEM || !info ||
+        !info->uploadFormat || faultState().withdrawn(format))
+        return D3DERR_INVALIDCALL;
+    D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height};
+    auto* s = new qev_d3d9::surface(self(this), qev_d3d9::surface::kind::systemMemory, desc);
+    if (HRESULT hr = s->allocate(); FAILED(hr)) {
+        s->Release();
+        return hr;
+    }
+    *out = s;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget,
+                                              IDirect3DSurface9* destSurface)
+{
+    QEV_FAULT("GetRenderTargetData");
+    device* d = self(this);
+    auto* target = static_cast<qev_d3d9::surface*>(renderTarget);
+    auto* dest = static_cast<qev_d3d9::surface*>(destSurface);
+    if (!target || !dest || !ownedBy(target->owner, d) || !ownedBy(dest->owner, d) ||
+        !(target->desc.Usage & D3DUSAGE_RENDERTARGET) ||
+        dest->what != qev_d3d9::surface::kind::systemMemory || dest->locked ||
+        dest->desc.Format != target->desc.Format)
+        return D3DERR_INVALIDCALL;
+    return impl(this)->copyToSystemMemory(target, dest);
 }
 
 HRESULT IDirect3DDevice9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,

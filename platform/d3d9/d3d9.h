@@ -832,6 +832,9 @@ private:
 class IDirect3DSurface9 : public IDirect3DResource9 {
 public:
     HRESULT GetDesc(D3DSURFACE_DESC* desc);
+    // System-memory surfaces only (CreateOffscreenPlainSurface); other surfaces refuse.
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
+    HRESULT UnlockRect();
 
 protected:
     IDirect3DSurface9() : IDirect3DResource9(D3DRTYPE_SURFACE) {}
@@ -920,6 +923,12 @@ public:
                                       D3DMULTISAMPLE_TYPE multiSample, DWORD multisampleQuality,
                                       BOOL discard, IDirect3DSurface9** surface,
                                       HANDLE* sharedHandle);
+
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** surface, HANDLE* sharedHandle);
+    // Copies a render target into a system-memory surface of its format and size; at a render
+    // scale K the destination may also be K times the size, for every pixel drawn.
+    HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destSurface);
 
     HRESULT SetRenderTarget(DWORD renderTargetIndex, IDirect3DSurface9* renderTarget);
     HRESULT GetRenderTarget(DWORD renderTargetIndex, IDirect3DSurface9** renderTarget);

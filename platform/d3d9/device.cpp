@@ -283,6 +283,38 @@ bool device::bindForRead(surface* s)
     return QEV_GL(glCheckFramebufferStatus(GL_READ_FRAMEBUFFER)) == GL_FRAMEBUFFER_COMPLETE;
 }
 
+bool device::readPixels(surface* s, void* out)
+{
+    if (!bindForRead(s))
+        return false;
+    const pixelScale scale = scaleFor(s->desc.Usage);
+    // Rows are stored top first, so GL's row order is the picture's.
+    QEV_GL(glReadPixels(0, 0, scale.gl(s->desc.Width), scale.gl(s->desc.Height),
+                        s->info->uploadFormat, s->info->uploadType, out));
+    return true;
+}
+
+HRESULT device::copyToSystemMemory(surface* target, surface* dest)
+{
+    const pixelScale scale = scaleFor(target->desc.Usage);
+    const UINT w = target->desc.Width, h = target->desc.Height;
+    // At the drawn size every pixel goes across; at the program's size, each K × K block's first
+    // pixel, which is the value the program drew there.
+    if (dest->desc.Width == UINT(scale.gl(w)) && dest->desc.Height == UINT(scale.gl(h)))
+        return readPixels(target, dest->bits.data()) ? D3D_OK : D3DERR_INVALIDCALL;
+    if (dest->desc.Width != w || dest->desc.Height != h)
+        return D3DERR_INVALIDCALL;
+    const size_t bpp = size_t(target->info->bytesPerPixel), k = size_t(scale.k);
+    std::vector<std::uint8_t> drawn(dest->bits.size() * k * k);
+    if (!readPixels(target, drawn.data()))
+        return D3DERR_INVALIDCALL;
+    for (size_t y = 0; y < h; ++y) {
+        for (size_t x = 0; x < w; ++x)
+            std::memcpy(&dest->bits[(y * w + x) * bpp], &drawn[(y * k * w * k + x * k) * bpp], bpp);
+    }
+    return D3D_OK;
+}
+
 void device::flushViewport()
 {
     // Rows are stored top first, so the API's viewport rectangle is GL's, scaled.

@@ -65,6 +65,11 @@ public:
     void disown(deviceChild* child) { children.erase(child); }
     // Binds `s` as the read framebuffer's colour; false when that cannot be read.
     bool bindForRead(surface* s);
+    // Reads a colour surface's pixels as drawn (at the scale it is stored at), rows top first, in
+    // its format's transfer layout; false when it cannot be read.
+    bool readPixels(surface* s, void* out);
+    // GetRenderTargetData behind the API (arguments checked).
+    HRESULT copyToSystemMemory(surface* target, surface* dest);
     int compiledPrograms() const { return programs.compiled(); }
     int failedPrograms() const { return programs.failed(); }
     const pixelScale& scale() const { return pixels; } // API pixels in GL (pixelscale.h)

@@ -109,6 +109,13 @@ HRESULT surface::allocate()
         QEV_GL(glRenderbufferStorage(GL_RENDERBUFFER, info->internalFormat,
                                      owner->scale().gl(desc.Width),
                                      owner->scale().gl(desc.Height)));
+    } else if (what == kind::systemMemory) {
+        try {
+            bits.assign(size_t(desc.Width) * desc.Height * size_t(info->bytesPerPixel), 0);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        return D3D_OK;
     } else if (what == kind::backBuffer) {
         storage = glTexture::make();
         texture = storage.get();
@@ -119,6 +126,29 @@ HRESULT surface::allocate()
         QEV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0));
     }
     return allocationResult();
+}
+
+HRESULT surface::lock(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags)
+{
+    (void)flags; // nothing goes back to GL, so a read-only lock is like any other
+    const LONG w = LONG(desc.Width), h = LONG(desc.Height);
+    const RECT r = rect ? *rect : RECT{0, 0, w, h};
+    if (!out || what != kind::systemMemory || locked || r.left < 0 || r.top < 0 || r.right > w ||
+        r.bottom > h || r.left >= r.right || r.top >= r.bottom)
+        return D3DERR_INVALIDCALL;
+    const size_t pitch = size_t(w) * size_t(info->bytesPerPixel);
+    out->Pitch = INT(pitch);
+    out->pBits = bits.data() + size_t(r.top) * pitch + size_t(r.left) * size_t(info->bytesPerPixel);
+    locked = true;
+    return D3D_OK;
+}
+
+HRESULT surface::unlock()
+{
+    if (!locked)
+        return D3DERR_INVALIDCALL;
+    locked = false;
+    return D3D_OK;
 }
 
 // [SECTION] texture2d

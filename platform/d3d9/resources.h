@@ -60,12 +60,14 @@ textureFacts describeTexture(IDirect3DBaseTexture9* texture);
 
 class surface final : public IDirect3DSurface9, public deviceChild {
 public:
-    enum class kind { textureLevel, backBuffer, depthStencil };
+    enum class kind { textureLevel, backBuffer, depthStencil, systemMemory };
 
     surface(device* owner, kind k, const D3DSURFACE_DESC& desc);
     ~surface() override;
     void releaseGl() override;
-    HRESULT allocate(); // storage of a back buffer or depth-stencil surface
+    HRESULT allocate(); // storage of a back buffer, depth-stencil or system-memory surface
+    HRESULT lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
+    HRESULT unlock();
 
     kind what;
     D3DSURFACE_DESC desc;
@@ -74,7 +76,9 @@ public:
     glTexture storage;           // the back buffer's colour storage
     glRenderbuffer renderbuffer; // depth-stencil storage
     int level = 0;
-    ref<texture2d> container; // a texture level's texture, kept while this surface lives
+    ref<texture2d> container;        // a texture level's texture, kept while this surface lives
+    std::vector<std::uint8_t> bits; // a system-memory surface's pixels, rows top first
+    bool locked = false;
 };
 
 class texture2d final : public IDirect3DTexture9, public deviceChild {

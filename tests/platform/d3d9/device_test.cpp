@@ -638,6 +638,63 @@ TEST_F(resources, ReleasingTheDeviceFirstLeavesObjectsSafe)
     EXPECT_EQ(at(3, 3) & 0xFFFFFF, 0x445566u);
 }
 
+TEST_F(resources, RenderTargetDataCopiesIntoASystemMemorySurface)
+{
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
+    drawRect(dev, 0, 0, 2, 1, 0xFFC08040); // the top row's first two pixels
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(width, height, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                               &copy, nullptr),
+              D3D_OK);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(copy->LockRect(&locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(dev->GetRenderTargetData(shared().backBuffer, copy), D3DERR_INVALIDCALL)
+        << "a locked destination";
+    EXPECT_EQ(copy->UnlockRect(), D3D_OK);
+    EXPECT_EQ(copy->UnlockRect(), D3DERR_INVALIDCALL);
+    ASSERT_EQ(dev->GetRenderTargetData(shared().backBuffer, copy), D3D_OK);
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(locked.Pitch, width * 4);
+    const auto* rows = static_cast<const std::uint32_t*>(locked.pBits);
+    EXPECT_EQ(rows[0] & 0xFFFFFF, 0xC08040u);
+    EXPECT_EQ(rows[1] & 0xFFFFFF, 0xC08040u);
+    EXPECT_EQ(rows[2] & 0xFFFFFF, 0x102030u);
+    EXPECT_EQ(rows[width] & 0xFFFFFF, 0x102030u) << "rows run top first";
+    EXPECT_EQ(copy->UnlockRect(), D3D_OK);
+
+    // What cannot be copied: another size or format, a surface that is no render target, a
+    // destination outside system memory; and what cannot be made.
+    IDirect3DSurface9* small = nullptr;
+    IDirect3DSurface9* otherFormat = nullptr;
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(width / 2, height, D3DFMT_X8R8G8B8,
+                                               D3DPOOL_SYSTEMMEM, &small, nullptr),
+              D3D_OK);
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(width, height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                               &otherFormat, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(dev->GetDepthStencilSurface(&depth), D3D_OK);
+    EXPECT_EQ(dev->GetRenderTargetData(shared().backBuffer, small), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->GetRenderTargetData(shared().backBuffer, otherFormat), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->GetRenderTargetData(depth, copy), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->GetRenderTargetData(copy, copy), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->GetRenderTargetData(shared().backBuffer, shared().backBuffer),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(depth->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);
+    IDirect3DSurface9* refused = nullptr;
+    EXPECT_EQ(dev->CreateOffscreenPlainSurface(4, 4, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &refused,
+                                               nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->CreateOffscreenPlainSurface(4, 4, D3DFMT_D24S8, D3DPOOL_SYSTEMMEM, &refused,
+                                               nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(refused, nullptr);
+    depth->Release();
+    small->Release();
+    otherFormat->Release();
+    EXPECT_EQ(copy->Release(), 0u);
+}
+
 // [SECTION] What is refused, and what is stored but not drawn
 
 // A quad of pre-transformed vertices in a managed vertex buffer, with a 16-bit index buffer of

@@ -351,6 +351,23 @@ TEST_F(capture, scaleTwoBoxDownsampledIsTheScaleOnePicture)
     EXPECT_LT(far, int(one.argb.size() / 50)) << "pixels more than 32 off";
 }
 
+// A short long run: three passes over the whole timeline, the third held to the second's memory
+// (within the stated bound) and GL objects (exactly).
+TEST_F(capture, longRunComparesItsLastPassWithItsSecond)
+{
+    writeAll(0xFF808080);
+    ASSERT_EQ(run("--long-run 90 --pass 30"), 0) << log;
+    for (const char* line : {"frame 30: resident", "frame 60: resident", "frame 90: resident"})
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_NE(log.find("from the second pass to the last: resident"), std::string::npos) << log;
+    EXPECT_NE(log.find("GL objects +0 (none)"), std::string::npos) << log;
+    // Two passes leave nothing to compare, and say so.
+    ASSERT_EQ(run("--long-run 20 --pass 10"), 0) << log;
+    EXPECT_NE(log.find("no pass after the second"), std::string::npos) << log;
+    EXPECT_EQ(run("--long-run 20 --pass 0"), 2) << log;
+    EXPECT_EQ(run("--long-run 20 --time 3"), 2) << log;
+}
+
 TEST_F(capture, refusesScalesOutsideOneToFour)
 {
     for (const char* scale : {"0", "5", "-1", "1.5", "two"}) {
