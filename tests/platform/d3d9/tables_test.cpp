@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
 namespace qev_d3d9 {
 namespace {
 
@@ -433,6 +438,42 @@ TEST(fixedFunctionKey, IsMadeFromTheStateTheLayoutAndThePrimitiveByTheRules)
         EXPECT_TRUE(key == expected) << c.rule;
     }
     EXPECT_EQ(backBuffer->Release(), 0u);
+}
+
+// The members the program cache checks against GL's layout, from the one list of the block.
+TEST(uniformBlock, MembersCarryTheStructsOffsetsAndArrayStrides)
+{
+    const std::vector<uniformMember> members = uniformMembers();
+    const auto find = [&](const std::string& name) -> const uniformMember* {
+        for (const uniformMember& m : members)
+            if (m.name == name)
+                return &m;
+        return nullptr;
+    };
+    const struct {
+        std::string name;
+        std::size_t offset, stride;
+    } cases[] = {
+        {"worldView", 0, 0},
+        {"projection", 64, 0},
+        {"textureMatrix[0]", offsetof(ffUniforms, textureMatrix), 64},
+        {"materialPower", offsetof(ffUniforms, materialPower), 0},
+        {"lights[0].diffuse", offsetof(ffUniforms, lights), 0},
+        {"lights[1].spotCos", offsetof(ffUniforms, lights) + sizeof(ffLight) +
+                                   offsetof(ffLight, spotCos), 0},
+    };
+    for (const auto& c : cases) {
+        const uniformMember* m = find(c.name);
+        ASSERT_NE(m, nullptr) << c.name;
+        EXPECT_EQ(m->offset, c.offset) << c.name;
+        EXPECT_EQ(m->stride, c.stride) << c.name;
+    }
+    EXPECT_EQ(find("lights[0]"), nullptr) << "a record array has only its fields";
+    // Every value of the block and of two light records: none left out, none twice.
+    std::set<std::string> names;
+    for (const uniformMember& m : members)
+        EXPECT_TRUE(names.insert(m.name).second) << m.name;
+    EXPECT_EQ(members.size(), 14u + 2u * 11u);
 }
 
 // [SECTION] The state table
