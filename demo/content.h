@@ -26,6 +26,7 @@
 #include "geometry/metamecklo.h"
 
 #include <d3d9.h>
+#include <functional>
 #include <optional>
 
 class musicplayer;
@@ -49,9 +50,13 @@ enum imageSlot : int {
     cookImage = 18,
 };
 
+// Told the name of each start-up step as it ends, for a caller that measures start-up (the
+// capture tool's --startup); the image steps are named by their files.
+using startupObserver = std::function<void(const char* step)>;
+
 class content {
 public:
-    content();
+    explicit content(const startupObserver& observe = {});
 
     device* dev = nullptr;
     meshgenerator* generator = nullptr;

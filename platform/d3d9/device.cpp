@@ -245,6 +245,15 @@ device::~device()
     liveDevice = nullptr;
 }
 
+memoryUse device::memory() const
+{
+    memoryUse use;
+    for (const deviceChild* child : children)
+        child->account(use);
+    use.glBuffers += std::size_t(uniformStream.capacity + vertexStream.capacity);
+    return use;
+}
+
 bool device::beginScene()
 {
     if (inScene)

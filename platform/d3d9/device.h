@@ -13,6 +13,7 @@
 #include "platform/d3d9/fixedfunction.h"
 #include "platform/d3d9/globject.h"
 #include "platform/d3d9/glstate.h"
+#include "platform/d3d9/inspect.h"
 #include "platform/d3d9/pixelscale.h"
 #include "platform/d3d9/ref.h"
 #include "platform/d3d9/resources.h"
@@ -71,6 +72,7 @@ public:
     // GetRenderTargetData behind the API (arguments checked).
     HRESULT copyToSystemMemory(surface* target, surface* dest);
     int compiledPrograms() const { return programs.compiled(); }
+    memoryUse memory() const; // what the device and its objects hold (inspect.h)
     int failedPrograms() const { return programs.failed(); }
     const pixelScale& scale() const { return pixels; } // API pixels in GL (pixelscale.h)
     // The scale a surface of this usage is stored at: render targets are drawn into at the

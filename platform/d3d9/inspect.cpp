@@ -52,4 +52,10 @@ long liveGlObjectCount()
     return liveGlNames;
 }
 
+memoryUse liveMemoryUse()
+{
+    device* d = device::live();
+    return d ? d->memory() : memoryUse{};
+}
+
 } // namespace qev_d3d9

@@ -5,6 +5,7 @@
 #include "platform/d3d9/resources.h"
 
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/inspect.h"
 
 #include <algorithm>
 #include <cstring>
@@ -128,6 +129,16 @@ HRESULT surface::allocate()
     return allocationResult();
 }
 
+void surface::account(memoryUse& use) const
+{
+    use.surfaceCopies += bits.size();
+    if (what == kind::backBuffer || what == kind::depthStencil) {
+        const pixelScale scale = owner ? owner->scale() : pixelScale{};
+        use.glTargets += std::size_t(scale.gl(desc.Width)) * std::size_t(scale.gl(desc.Height)) *
+                         std::size_t(info->bytesPerPixel);
+    }
+}
+
 HRESULT surface::lock(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags)
 {
     (void)flags; // nothing goes back to GL, so a read-only lock is like any other
@@ -167,6 +178,18 @@ texture2d::~texture2d()
 void texture2d::releaseGl()
 {
     owner->glCache().release(name);
+}
+
+void texture2d::account(memoryUse& use) const
+{
+    const pixelScale scale = owner ? owner->scaleFor(top.Usage) : pixelScale{};
+    std::size_t gl = 0;
+    for (UINT l = 0; l < levels; ++l) {
+        use.textureCopies += shadow[l].size();
+        const std::size_t k = std::size_t(l == 0 ? scale.k * storageScale : scale.k);
+        gl += levelWidth(l) * k * levelHeight(l) * k * std::size_t(info->bytesPerPixel);
+    }
+    ((top.Usage & D3DUSAGE_RENDERTARGET) ? use.glTargets : use.glTextures) += gl;
 }
 
 UINT texture2d::levelWidth(UINT level) const
@@ -292,6 +315,15 @@ volumeTexture::~volumeTexture()
 void volumeTexture::releaseGl()
 {
     owner->glCache().release(name);
+}
+
+void volumeTexture::account(memoryUse& use) const
+{
+    for (UINT l = 0; l < levels; ++l) {
+        use.volumeCopies += shadow[l].size();
+        const D3DVOLUME_DESC d = levelDesc(l);
+        use.glTextures += std::size_t(d.Width) * d.Height * d.Depth * std::size_t(info->bytesPerPixel);
+    }
 }
 
 UINT volumeTexture::levelExtent(UINT level, UINT extent) const
@@ -463,6 +495,11 @@ void vertexBuffer::releaseGl()
 {
     store.release(owner);
 }
+void vertexBuffer::account(memoryUse& use) const
+{
+    use.bufferCopies += store.shadow.size();
+    use.glBuffers += store.shadow.size();
+}
 
 indexBuffer::indexBuffer(device* o) : deviceChild(o) {}
 indexBuffer::~indexBuffer()
@@ -472,6 +509,11 @@ indexBuffer::~indexBuffer()
 void indexBuffer::releaseGl()
 {
     store.release(owner);
+}
+void indexBuffer::account(memoryUse& use) const
+{
+    use.bufferCopies += store.shadow.size();
+    use.glBuffers += store.shadow.size();
 }
 
 } // namespace qev_d3d9

@@ -21,6 +21,7 @@
 namespace qev_d3d9 {
 
 class device;
+struct memoryUse;
 
 // Holds GL names made in a device's context. When the device goes first, it deletes the names
 // and cuts the link; every later call on the object fails with D3DERR_INVALIDCALL.
@@ -33,6 +34,8 @@ public:
 
     // Deletes the GL names (the owner's context is current).
     virtual void releaseGl() = 0;
+    // Adds the bytes this object holds, in system memory and in GL storage (inspect.h).
+    virtual void account(memoryUse& use) const = 0;
     // From the destructors: deletes the GL names, if still linked, with the owner's context
     // current.
     void dropGl();
@@ -65,6 +68,7 @@ public:
     surface(device* owner, kind k, const D3DSURFACE_DESC& desc);
     ~surface() override;
     void releaseGl() override;
+    void account(memoryUse& use) const override;
     HRESULT allocate(); // storage of a back buffer, depth-stencil or system-memory surface
     HRESULT lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
     HRESULT unlock();
@@ -86,6 +90,7 @@ public:
     texture2d(device* owner, const D3DSURFACE_DESC& level0, UINT levels);
     ~texture2d() override;
     void releaseGl() override;
+    void account(memoryUse& use) const override;
 
     HRESULT allocate();
     UINT levelWidth(UINT level) const;
@@ -112,6 +117,7 @@ public:
     volumeTexture(device* owner, const D3DVOLUME_DESC& level0, UINT levels);
     ~volumeTexture() override;
     void releaseGl() override;
+    void account(memoryUse& use) const override;
 
     HRESULT allocate();
     UINT levelExtent(UINT level, UINT extent) const;
@@ -150,6 +156,7 @@ public:
     explicit vertexBuffer(device* owner);
     ~vertexBuffer() override;
     void releaseGl() override;
+    void account(memoryUse& use) const override;
 
     DWORD fvf = 0;
     bufferStore store;
@@ -160,6 +167,7 @@ public:
     explicit indexBuffer(device* owner);
     ~indexBuffer() override;
     void releaseGl() override;
+    void account(memoryUse& use) const override;
 
     D3DFORMAT format = D3DFMT_INDEX16;
     bufferStore store;
@@ -170,6 +178,7 @@ class vertexDeclaration final : public IDirect3DVertexDeclaration9, public devic
 public:
     explicit vertexDeclaration(device* owner) : deviceChild(owner) {}
     void releaseGl() override {}
+    void account(memoryUse&) const override {}
 
     std::vector<D3DVERTEXELEMENT9> elements;
     vertexLayout layout;

@@ -59,6 +59,7 @@ struct options {
     std::string video;
     long longRun = 0; // frames, when a long run is asked for
     long pass = 2000; // frames of one pass of a long run
+    bool startup = false; // report start-up step by step and memory by owner
 };
 
 // The growth of resident memory a long run allows from its second pass to its last.
@@ -71,6 +72,7 @@ constexpr double longRunMemoryBound = 8.0; // MiB
                  "usage: qev-capture --time T [--fps F] [--out FILE.png]\n"
                  "       qev-capture --from A --to B --fps F [--out DIR | --video FILE.mp4]\n"
                  "       either with --scale K (K = 1 to 4) for K times the width and height\n"
+                 "       and --startup for start-up step by step and memory by owner\n"
                  "       qev-capture --long-run FRAMES [--pass P]\n",
                  why);
     std::exit(2);
@@ -91,6 +93,10 @@ options parse(int argc, char** argv)
     bool haveFrom = false, haveTo = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--startup") {
+            o.startup = true;
+            continue;
+        }
         if (i + 1 >= argc)
             usage(("missing value after " + a).c_str());
         const char* v = argv[++i];
@@ -302,11 +308,42 @@ int longRun(const options& o)
     return 0;
 }
 
+struct startupStep {
+    std::string name;
+    double end;         // seconds after process start
+    double residentMiB; // after the step
+};
+
+// The start-up steps with their times and the resident memory after each, then the first frame,
+// the peak, and what the device's objects hold by owner.
+void reportStartup(const std::vector<startupStep>& steps, double firstFrame)
+{
+    std::printf("| start-up step | ends at (s) | took (ms) | resident after (MiB) |\n"
+                "|---|---|---|---|\n");
+    double last = 0.0;
+    for (const startupStep& s : steps) {
+        std::printf("| %s | %.3f | %.1f | %.1f |\n", s.name.c_str(), s.end,
+                    1000.0 * (s.end - last), s.residentMiB);
+        last = s.end;
+    }
+    std::printf("| first frame read back | %.3f | %.1f | %.1f |\n", firstFrame,
+                1000.0 * (firstFrame - last), capturehost::residentMiB());
+    std::printf("peak resident memory %.1f MiB\n", capturehost::peakResidentMiB());
+    for (const capturehost::ownedMemory& m : capturehost::memoryByOwner())
+        std::printf("  %-45s %7.1f MiB\n", m.owner, m.mib);
+}
+
 int run(const options& o, clockType::time_point processStart)
 {
     if (o.longRun > 0)
         return longRun(o);
-    content c;
+    std::vector<startupStep> steps;
+    startupObserver observe;
+    if (o.startup)
+        observe = [&](const char* name) {
+            steps.push_back({name, secondsSince(processStart), capturehost::residentMiB()});
+        };
+    content c(observe);
     frameReader reader(*c.dev, o.scale);
     const double startup = secondsSince(processStart);
 
@@ -321,6 +358,8 @@ int run(const options& o, clockType::time_point processStart)
     const double firstFrame = secondsSince(processStart);
     std::printf("start-up %.3f s, first frame %.3f s after process start\n", startup, firstFrame);
     std::printf("rendering %d x %d (scale %d)\n", frame.width, frame.height, o.scale);
+    if (o.startup)
+        reportStartup(steps, firstFrame);
 
     if (!o.out.empty() && o.range)
         std::filesystem::create_directories(o.out);

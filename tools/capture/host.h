@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace capturehost {
 
@@ -28,7 +29,16 @@ int closePipe(std::FILE* pipe);
 // Resident memory of this process in MiB, and the GPU objects the device holds now (-1 where the
 // platform does not count them).
 double residentMiB();
+double peakResidentMiB();
 long liveGpuObjects();
+
+// What the device's objects hold, by owner, in MiB (the stand-in's inspect.h; empty where the
+// platform does not say).
+struct ownedMemory {
+    const char* owner;
+    double mib;
+};
+std::vector<ownedMemory> memoryByOwner();
 
 // Writes ARGB pixels, top row first, as an RGB PNG; false, with the reason on standard error, when
 // it cannot.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace capturehost {
@@ -66,14 +67,43 @@ int closePipe(std::FILE* pipe)
     return pclose(pipe);
 }
 
-double residentMiB()
+namespace {
+
+// A /proc/self/status figure in MiB ("VmRSS:", "VmHWM:").
+double statusMiB(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::size_t length = std::strlen(field);
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+        if (line.compare(0, length, field) == 0)
+            return std::strtod(line.c_str() + length, nullptr) / 1024.0;
     return 0.0;
+}
+
+} // namespace
+
+double residentMiB()
+{
+    return statusMiB("VmRSS:");
+}
+
+double peakResidentMiB()
+{
+    return statusMiB("VmHWM:");
+}
+
+std::vector<ownedMemory> memoryByOwner()
+{
+    const qev_d3d9::memoryUse use = qev_d3d9::liveMemoryUse();
+    const auto mib = [](std::size_t bytes) { return double(bytes) / (1024.0 * 1024.0); };
+    return {{"stand-in copies of 2D textures", mib(use.textureCopies)},
+            {"stand-in copies of volume textures", mib(use.volumeCopies)},
+            {"stand-in copies of vertex and index buffers", mib(use.bufferCopies)},
+            {"stand-in read-back surfaces", mib(use.surfaceCopies)},
+            {"GL storage of textures", mib(use.glTextures)},
+            {"GL storage of render targets and depth", mib(use.glTargets)},
+            {"GL storage of buffers", mib(use.glBuffers)}};
 }
 
 long liveGpuObjects()

@@ -56,9 +56,22 @@ double residentMiB()
     return double(counters.WorkingSetSize) / (1024.0 * 1024.0);
 }
 
+double peakResidentMiB()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return 0.0;
+    return double(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+}
+
 long liveGpuObjects()
 {
     return -1;
+}
+
+std::vector<ownedMemory> memoryByOwner()
+{
+    return {};
 }
 
 bool writePng(const std::uint32_t* argb, int width, int height, const std::string& path)

@@ -638,6 +638,39 @@ TEST_F(resources, ReleasingTheDeviceFirstLeavesObjectsSafe)
     EXPECT_EQ(at(3, 3) & 0xFFFFFF, 0x445566u);
 }
 
+// What the device's objects hold, by owner: each object adds its system-memory copy and the GL
+// storage it asked for, and takes them away when it goes.
+TEST_F(resources, MemoryUseCountsEachObjectByOwner)
+{
+    const qev_d3d9::memoryUse before = qev_d3d9::liveMemoryUse();
+    IDirect3DTexture9* t = nullptr;
+    IDirect3DTexture9* target = nullptr;
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(dev->CreateTexture(64, 32, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
+              D3D_OK);
+    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                 D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
+    ASSERT_EQ(dev->CreateVertexBuffer(1000, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(t->LockRect(1, &locked, nullptr, 0), D3D_OK); // a locked level has its copy
+    const qev_d3d9::memoryUse with = qev_d3d9::liveMemoryUse();
+    EXPECT_EQ(with.glTextures - before.glTextures, 64u * 32 * 4 + 32u * 16 * 4);
+    EXPECT_EQ(with.glTargets - before.glTargets, 16u * 16 * 4);
+    EXPECT_EQ(with.textureCopies - before.textureCopies, 32u * 16 * 4);
+    EXPECT_EQ(with.bufferCopies - before.bufferCopies, 1000u);
+    EXPECT_EQ(with.glBuffers - before.glBuffers, 1000u);
+    t->UnlockRect(1);
+    t->Release();
+    target->Release();
+    vb->Release();
+    const qev_d3d9::memoryUse after = qev_d3d9::liveMemoryUse();
+    EXPECT_EQ(after.glTextures, before.glTextures);
+    EXPECT_EQ(after.glTargets, before.glTargets);
+    EXPECT_EQ(after.textureCopies, before.textureCopies);
+    EXPECT_EQ(after.bufferCopies, before.bufferCopies);
+}
+
 TEST_F(resources, RenderTargetDataCopiesIntoASystemMemorySurface)
 {
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);

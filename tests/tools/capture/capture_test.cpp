@@ -368,6 +368,24 @@ TEST_F(capture, longRunComparesItsLastPassWithItsSecond)
     EXPECT_EQ(run("--long-run 20 --time 3"), 2) << log;
 }
 
+// --startup: every start-up step in order, then the first frame, the peak and memory by owner.
+TEST_F(capture, startupReportNamesEveryStepAndEachOwner)
+{
+    writeAll(0xFF808080);
+    ASSERT_EQ(run("--time 1 --startup --out one.png"), 0) << log;
+    std::size_t at = 0;
+    for (const char* step : {"| window and device |", "| intehakkors.png |", "| greets.png |",
+                             "| generated textures |", "| data/zefkuk.png |", "| noise volume |",
+                             "| font |", "| music |", "| point mesh |", "| first frame read back |",
+                             "peak resident memory", "stand-in copies of 2D textures",
+                             "GL storage of textures"}) {
+        const std::size_t next = log.find(step, at);
+        ASSERT_NE(next, std::string::npos) << step << " after " << at << ":\n" << log;
+        at = next;
+    }
+    EXPECT_TRUE(fs::exists(dir / "one.png"));
+}
+
 TEST_F(capture, refusesScalesOutsideOneToFour)
 {
     for (const char* scale : {"0", "5", "-1", "1.5", "two"}) {
