@@ -166,7 +166,8 @@ HRESULT surface::unlock()
 
 texture2d::texture2d(device* o, const D3DSURFACE_DESC& level0, UINT count)
     : deviceChild(o), top(level0), levels(count), info(findFormat(level0.Format)), shadow(count),
-      lockedRects(count, RECT{0, 0, 0, 0}), readOnly(count, false), surfaces(count, nullptr)
+      filled(count, false), lockedRects(count, RECT{0, 0, 0, 0}), readOnly(count, false),
+      surfaces(count, nullptr)
 {
 }
 
@@ -235,8 +236,15 @@ HRESULT texture2d::lock(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DW
         return D3DERR_INVALIDCALL;
     std::vector<std::uint8_t>& bits = shadow[level];
     const size_t pitch = size_t(w) * size_t(info->bytesPerPixel);
-    if (bits.empty())
+    if (bits.empty()) {
+        // A level never sent to GL reads as zeros; one sent reads back as GL holds it.
         bits.assign(pitch * size_t(h), 0);
+        if (filled[level]) {
+            owner->glCache().bindTextureForUpload(GL_TEXTURE_2D, name.get());
+            QEV_GL(glGetTexImage(GL_TEXTURE_2D, GLint(level), info->uploadFormat, info->uploadType,
+                                 bits.data()));
+        }
+    }
     lockedRects[level] = r;
     readOnly[level] = (flags & D3DLOCK_READONLY) != 0;
     locked->Pitch = INT(pitch);
@@ -251,19 +259,34 @@ HRESULT texture2d::unlock(UINT level)
         return D3DERR_INVALIDCALL;
     RECT r = lockedRects[level];
     lockedRects[level] = RECT{0, 0, 0, 0};
-    if (readOnly[level])
-        return D3D_OK;
+    if (!readOnly[level])
+        upload(level, r);
+    if (!keepsCopy())
+        std::vector<std::uint8_t>().swap(shadow[level]);
+    return D3D_OK;
+}
+
+void texture2d::upload(UINT level, const RECT& r)
+{
+    filled[level] = true;
     const size_t bpp = size_t(info->bytesPerPixel);
     const size_t w = levelWidth(level);
     owner->glCache().bindTextureForUpload(GL_TEXTURE_2D, name.get());
     if (levels == 1 && uploadFiner(r))
-        return D3D_OK;
+        return;
     owner->glCache().unpackLayout(GLint(w), 0);
     const std::uint8_t* first =
         shadow[level].data() + size_t(r.top) * w * bpp + size_t(r.left) * bpp;
     QEV_GL(glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.left, r.top, r.right - r.left,
                            r.bottom - r.top, info->uploadFormat, info->uploadType, first));
-    return D3D_OK;
+}
+
+// Dynamic textures are locked again and again: reading them back each time would wait for GL.
+// A single-level texture at a render scale above 1 may hold a finer raster than its texels
+// (uploadFiner), which a read-back would not give as the program wrote it.
+bool texture2d::keepsCopy() const
+{
+    return (top.Usage & D3DUSAGE_DYNAMIC) || (levels == 1 && owner->scale().k > 1);
 }
 
 // At a render scale above 1, a single-level texture filled whole from a text bitmap takes the

@@ -2,7 +2,9 @@
 // vertex declarations, each the one implementation of its API interface.
 //
 // Lockable resources keep a system-memory copy (what Lock hands out) and send the locked part to
-// GL on Unlock. Rows are stored top row first both in the copy and in GL (row 0 = GL row 0), so
+// GL on Unlock. A 2D texture's level keeps its copy only while locked, unless it is dynamic (locked
+// again and again) or may take a finer raster (pixelscale.h): a later Lock reads the level back
+// from GL, so the images a program loads once are held by GL alone. Rows are stored top row first both in the copy and in GL (row 0 = GL row 0), so
 // an image drawn into a target and sampled later keeps its orientation with no flip anywhere.
 #pragma once
 
@@ -99,14 +101,18 @@ public:
     bool lockable() const;
     HRESULT lock(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
     HRESULT unlock(UINT level);
+    void upload(UINT level, const RECT& written); // sends the written part of the level's copy
     bool uploadFiner(const RECT& written);
+    // Whether a level's copy is kept after Unlock (see resources.cpp).
+    bool keepsCopy() const;
 
     D3DSURFACE_DESC top;
     UINT levels;
     int storageScale = 1; // GL holds level 0 this many times larger than its size
     const formatInfo* info;
     glTexture name;
-    std::vector<std::vector<std::uint8_t>> shadow; // per level; empty when not lockable
+    std::vector<std::vector<std::uint8_t>> shadow; // per level, while locked (or kept, keepsCopy)
+    std::vector<bool> filled;                      // per level: something was sent to GL
     std::vector<RECT> lockedRects;                 // per level; right == 0 when not locked
     std::vector<bool> readOnly;                    // per level: its lock sends nothing back
     std::vector<surface*> surfaces;                // level surfaces handed out, not referenced

@@ -4,6 +4,7 @@
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/faults.h"
+#include "platform/d3d9/resources.h"
 
 #include <epoxy/gl.h>
 
@@ -636,6 +637,51 @@ TEST_F(resources, ReleasingTheDeviceFirstLeavesObjectsSafe)
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF445566, 1.0f, 0);
     grab();
     EXPECT_EQ(at(3, 3) & 0xFFFFFF, 0x445566u);
+}
+
+// A managed texture keeps no copy of its levels once unlocked: a later lock reads them back from
+// GL, with what every earlier lock wrote, whole or in part.
+TEST_F(resources, LevelsLockedAgainHoldWhatWasWritten)
+{
+    for (const D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A4R4G4B4}) {
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(dev->CreateTexture(8, 4, 2, 0, format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        const auto* texture = static_cast<qev_d3d9::texture2d*>(t);
+        const int bpp = format == D3DFMT_A4R4G4B4 ? 2 : 4;
+        const auto expected = [&](UINT level, int i) {
+            return std::uint8_t(level * 100 + i * 7 + (i % 3 == 0 && level == 0 ? 1 : 0));
+        };
+        for (UINT level = 0; level < 2; ++level) {
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(t->LockRect(level, &locked, nullptr, 0), D3D_OK);
+            auto* bytes = static_cast<std::uint8_t*>(locked.pBits);
+            const int count = int(8 >> level) * int(4 >> level) * bpp;
+            for (int i = 0; i < count; ++i)
+                bytes[i] = std::uint8_t(level * 100 + i * 7);
+            ASSERT_EQ(t->UnlockRect(level), D3D_OK);
+            EXPECT_TRUE(texture->shadow[level].empty()) << "no copy kept";
+        }
+        // A part of level 0 rewritten: every third byte of its first row, plus one.
+        RECT row{0, 0, 8, 1};
+        D3DLOCKED_RECT part{};
+        ASSERT_EQ(t->LockRect(0, &part, &row, 0), D3D_OK);
+        for (int i = 0; i < 8 * bpp; i += 3)
+            static_cast<std::uint8_t*>(part.pBits)[i] += 1;
+        ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+        for (UINT level = 0; level < 2; ++level) {
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(t->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+            const auto* bytes = static_cast<const std::uint8_t*>(locked.pBits);
+            const int count = int(8 >> level) * int(4 >> level) * bpp;
+            int wrong = 0;
+            for (int i = 0; i < count; ++i)
+                wrong += bytes[i] != (level == 0 && i < 8 * bpp ? expected(level, i)
+                                                                : std::uint8_t(level * 100 + i * 7));
+            EXPECT_EQ(wrong, 0) << "format " << format << " level " << level;
+            ASSERT_EQ(t->UnlockRect(level), D3D_OK);
+        }
+        t->Release();
+    }
 }
 
 // What the device's objects hold, by owner: each object adds its system-memory copy and the GL
