@@ -554,10 +554,10 @@ bool fits(std::uint64_t offset, std::uint64_t first, std::uint64_t count, std::u
 
 // The smallest and largest index of `count` indices from `start`.
 template <class index>
-void indexRange(const std::vector<std::uint8_t>& bytes, UINT start, UINT count,
-                std::uint32_t& low, std::uint32_t& high)
+void indexRange(const std::uint8_t* bytes, UINT start, UINT count, std::uint32_t& low,
+                std::uint32_t& high)
 {
-    const auto* p = reinterpret_cast<const index*>(bytes.data()) + start;
+    const auto* p = reinterpret_cast<const index*>(bytes) + start;
     const auto [lo, hi] = std::minmax_element(p, p + count);
     low = *lo;
     high = *hi;
@@ -675,7 +675,7 @@ HRESULT device::checkRanges(const vertexLayout& layout, UINT count, const void* 
     const vertexBuffer* stream0 = state.stream0.get();
     if (!stream0 || !stream0->store.name || state.streamStride == 0)
         return D3DERR_INVALIDCALL;
-    const std::uint64_t length = stream0->store.shadow.size();
+    const std::uint64_t length = stream0->store.length;
     const std::uint64_t stride = state.streamStride, last = std::uint64_t(layout.size);
     if (!indexed)
         return fits(state.streamOffset, startVertex, count, stride, last, length)
@@ -686,8 +686,8 @@ HRESULT device::checkRanges(const vertexLayout& layout, UINT count, const void* 
     // added) within the vertex buffer: GL would read past either unchecked.
     const indexBuffer* ib = state.indices.get();
     const bool wide = ib->format == D3DFMT_INDEX32;
-    const std::vector<std::uint8_t>& bytes = ib->store.shadow;
-    if (!fits(0, startIndex, count, wide ? 4 : 2, wide ? 4 : 2, bytes.size()))
+    const std::uint8_t* bytes = ib->store.shadow.get();
+    if (!fits(0, startIndex, count, wide ? 4 : 2, wide ? 4 : 2, ib->store.length))
         return D3DERR_INVALIDCALL;
     std::uint32_t low = 0, high = 0;
     if (wide)

@@ -427,11 +427,10 @@ HRESULT bufferStore::create(glState& gl, UINT length, DWORD u, D3DPOOL p)
 {
     usage = u;
     pool = p;
-    try {
-        shadow.assign(length, 0);
-    } catch (const std::bad_alloc&) {
+    shadow.reset(static_cast<std::uint8_t*>(std::calloc(length, 1)));
+    if (!shadow)
         return E_OUTOFMEMORY;
-    }
+    this->length = length;
     name = glBuffer::make();
     gl.bindCopyWriteBuffer(name.get());
     QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(length), nullptr,
@@ -443,7 +442,7 @@ HRESULT bufferStore::lock(UINT offset, UINT size, void** data, DWORD flags)
 {
     if (!data || !name)
         return D3DERR_INVALIDCALL;
-    const UINT length = UINT(shadow.size());
+
     if (size == 0)
         size = offset <= length ? length - offset : 0;
     if (offset > length || size > length - offset) {
@@ -463,7 +462,7 @@ HRESULT bufferStore::lock(UINT offset, UINT size, void** data, DWORD flags)
         lockFlags = (lockFlags & flags & everyLock) | ((lockFlags | flags) & ~everyLock);
     }
     ++lockCount;
-    *data = shadow.data() + offset;
+    *data = shadow.get() + offset;
     return D3D_OK;
 }
 
@@ -476,31 +475,31 @@ HRESULT bufferStore::unlock(glState& gl)
     if ((lockFlags & D3DLOCK_READONLY) || lockEnd == lockBegin)
         return D3D_OK;
     gl.bindCopyWriteBuffer(name.get());
-    const GLsizeiptr length = GLsizeiptr(shadow.size());
+    const GLsizeiptr whole = GLsizeiptr(length);
     const GLenum hint = (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
-    if (lockBegin == 0 && GLsizeiptr(lockEnd) == length) {
+    if (lockBegin == 0 && GLsizeiptr(lockEnd) == whole) {
         // The whole buffer is rewritten: new storage with the new contents, so draws that still
         // read the old contents keep them and nothing waits. This also keeps a whole-buffer
         // NOOVERWRITE lock (rewriting what earlier draws may still read) safe.
-        QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, length, shadow.data(), hint));
+        QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, whole, shadow.get(), hint));
         return D3D_OK;
     }
     const bool discard = (lockFlags & D3DLOCK_DISCARD) && (usage & D3DUSAGE_DYNAMIC);
     if (discard)
-        QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, length, nullptr, hint));
+        QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, whole, nullptr, hint));
     if (discard || (lockFlags & D3DLOCK_NOOVERWRITE)) {
         // New storage, or the caller promised not to touch what pending draws read.
         void* target = QEV_GL(glMapBufferRange(
             GL_COPY_WRITE_BUFFER, GLintptr(lockBegin), GLsizeiptr(lockEnd - lockBegin),
             GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT));
         if (target) {
-            std::memcpy(target, shadow.data() + lockBegin, lockEnd - lockBegin);
+            std::memcpy(target, shadow.get() + lockBegin, lockEnd - lockBegin);
             QEV_GL(glUnmapBuffer(GL_COPY_WRITE_BUFFER));
             return D3D_OK;
         }
     }
     QEV_GL(glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(lockBegin),
-                           GLsizeiptr(lockEnd - lockBegin), shadow.data() + lockBegin));
+                           GLsizeiptr(lockEnd - lockBegin), shadow.get() + lockBegin));
     return D3D_OK;
 }
 
@@ -520,8 +519,8 @@ void vertexBuffer::releaseGl()
 }
 void vertexBuffer::account(memoryUse& use) const
 {
-    use.bufferCopies += store.shadow.size();
-    use.glBuffers += store.shadow.size();
+    use.bufferCopies += store.length;
+    use.glBuffers += store.length;
 }
 
 indexBuffer::indexBuffer(device* o) : deviceChild(o) {}
@@ -535,8 +534,8 @@ void indexBuffer::releaseGl()
 }
 void indexBuffer::account(memoryUse& use) const
 {
-    use.bufferCopies += store.shadow.size();
-    use.glBuffers += store.shadow.size();
+    use.bufferCopies += store.length;
+    use.glBuffers += store.length;
 }
 
 } // namespace qev_d3d9

@@ -18,6 +18,8 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace qev_d3d9 {
@@ -151,7 +153,13 @@ public:
     glBuffer name;
     DWORD usage = 0;
     D3DPOOL pool = D3DPOOL_DEFAULT;
-    std::vector<std::uint8_t> shadow;
+    // The copy Lock hands out, zeros until written. It comes from calloc, so the pages of a buffer
+    // sized for the worst case stay unmapped until the program writes them.
+    struct freeBytes {
+        void operator()(std::uint8_t* p) const noexcept { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t[], freeBytes> shadow;
+    UINT length = 0;
     int lockCount = 0; // nested locks send their union on the last Unlock
     UINT lockBegin = 0, lockEnd = 0;
     DWORD lockFlags = 0;
