@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -103,5 +106,11 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* path,
             return hr;
     }
     *texture = result.release();
+#ifdef __GLIBC__
+    // The file's bytes and the decoded levels are freed by now; glibc keeps blocks of their size
+    // (megabytes) for reuse instead of giving them back, which would hold the whole start-up's
+    // transient memory as resident.
+    malloc_trim(0);
+#endif
     return D3D_OK;
 }
