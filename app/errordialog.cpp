@@ -44,8 +44,10 @@ INT_PTR CALLBACK errorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 void showDialog()
 {
+    // The procedure ends a shown dialog with 1; DialogBoxParamA gives -1 when it cannot make the
+    // dialog (0 when the owner is no window), on Windows as in the stand-in.
     if (DialogBoxParamA(nullptr, MAKEINTRESOURCEA(errorDialogResource), nullptr, errorDialogProc,
-                        0) != 0)
+                        0) > 0)
         return;
     logLastError("From showDialog");
     // Nobody saw the dialog: leave what it would have shown in the trace.

@@ -1,4 +1,4 @@
-// The display: configuration record, format names, the window and the Direct3D device.
+// The display: configuration record, the format decisions, the window and the Direct3D device.
 //
 // Usage (start-up): `display screen;` creates the window and the Direct3D object, then
 // `device* dev = screen.createDevice(config);` checks the formats, creates the device, shows the
@@ -25,18 +25,6 @@ struct displayconfig {
     D3DFORMAT format;         // back buffer and display
     std::uint8_t windowed;
 };
-
-// [SECTION] Format names
-
-struct formatName {
-    DWORD format;
-    const char* name;
-};
-// Every format of the API in its order of declaration, named by its identifier.
-extern const formatName formatNames[60];
-
-// Writes the label (if present) as one trace line, then the format's name if it is in the table.
-void logFormat(DWORD format, const char* label);
 
 // [SECTION] Format decisions (adapter 0, hardware device)
 

@@ -2,7 +2,7 @@
 
 #include "app/debuglog.h"
 #include "app/exception.h"
-#include "d3d/dxbase.h"
+#include "d3d/formatnames.h"
 
 #include <algorithm>
 #include <cstring>

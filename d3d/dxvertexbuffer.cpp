@@ -71,12 +71,12 @@ void vertexbuffer::allocateCopies(int count)
 {
     const std::size_t bytes = std::size_t(count) * std::size_t(stride);
     try {
-        working.resize(bytes);
+        resizeZeroed(working, bytes);
     } catch (const std::bad_alloc&) {
         QEV_THROW_LOGIC();
     }
     try {
-        reference.resize(bytes);
+        resizeZeroed(reference, bytes);
     } catch (const std::bad_alloc&) {
         QEV_THROW_LOGIC();
     }

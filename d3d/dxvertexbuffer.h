@@ -12,6 +12,7 @@
 #pragma once
 
 #include "d3d/dxdevice.h"
+#include "d3d/zeroed.h"
 
 #include <vector>
 
@@ -53,8 +54,8 @@ public:
     void resize(int vertexCount);
 
     device* dev;
-    std::vector<unsigned char> working;
-    std::vector<unsigned char> reference;
+    zeroedVector<unsigned char> working;
+    zeroedVector<unsigned char> reference;
     int totalBytes;
     int stride;
     int elementCount;

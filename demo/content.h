@@ -27,6 +27,7 @@
 #include "geometry/metamecklo.h"
 
 #include <d3d9.h>
+#include <functional>
 #include <optional>
 
 class musicplayer;
@@ -54,11 +55,16 @@ enum imageSlot : int {
 // screen, X8R8G8B8, windowed.
 constexpr displayconfig demoDisplay{1, 640, 480, 75, D3DFMT_X8R8G8B8, 1};
 
+// Told the name of each start-up step as it ends, for a caller that measures start-up (the
+// capture tool's --startup); the image steps are named by their files.
+using startupObserver = std::function<void(const char* step)>;
+
 class content {
 public:
     // The start-up sequence on a display of this configuration (the player passes the full-screen
-    // variant of the demo's).
-    explicit content(const displayconfig& display = demoDisplay);
+    // variant of the demo's), telling the observer, if any, of each step.
+    explicit content(const displayconfig& display = demoDisplay,
+                     const startupObserver& observe = {});
 
     device* dev = nullptr;
     meshgenerator* generator = nullptr;
@@ -87,6 +93,14 @@ public:
 // One frame at scene time t without presenting it: clears the back buffer and the three
 // targets, runs the scene of the timeline, then turns blending off and ends the scene.
 void drawFrame(content& c, float t);
+
+// A frame drawn on its own (a capture, a seek) is preceded by an unsaved one this many seconds
+// earlier, one step of 30 frames per second: effects that feed on the previous frame, and the
+// device state the frame inherits, then look as they would in the running demo.
+constexpr double warmUpStep = 1.0 / 30.0;
+
+// The unsaved frame `step` before scene time t: draw it, then the frame at t.
+void drawWarmUpFrame(content& c, double t, double step = warmUpStep);
 
 // The two scenes (tunnel.cpp, cloud.cpp).
 void tunnelScene(content& c, float t);

@@ -62,15 +62,23 @@ IDirect3DVolumeTexture9* createNoiseVolume(device* dev)
 
 // [SECTION] Start-up
 
-content::content(const displayconfig& config)
+content::content(const displayconfig& config, const startupObserver& observe)
 {
+    const auto done = [&](const char* step) {
+        if (observe)
+            observe(step);
+    };
     display screen;
     dev = screen.createDevice(config);
+    done("window and device");
     generator = new meshgenerator(dev);
     firstMesh = generator->generateAlcastone(4000, 1.0f, true, 1, false);
+    done("first mesh");
 
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 9; ++i) {
         images[i] = loadImage(dev, imageFiles[i]);
+        done(imageFiles[i]);
+    }
 
     // One 256 x 256 buffer serves both generated textures.
     std::vector<std::uint32_t> pixels(256 * 256);
@@ -78,16 +86,20 @@ content::content(const displayconfig& config)
     marble.emplace(dev, pixels.data(), 256, 256, -1);
     buildTexture(ringsProgram, pixels.data(), 1024);
     rings.emplace(dev, pixels.data(), 256, 256, -1);
+    done("generated textures");
 
     // 70 radians, as the projection takes it: cot(35), a vertical view of about 50.7 degrees.
     projection.perspective(70.0f);
     dev->setProjection(projection);
     dev->resetStages();
 
-    for (int i = 9; i < imageFileCount; ++i)
+    for (int i = 9; i < imageFileCount; ++i) {
         images[i] = loadImage(dev, imageFiles[i]);
+        done(imageFiles[i]);
+    }
 
     noiseVolume = createNoiseVolume(dev);
+    done("noise volume");
 
     cloudVolume.emplace(dev, 25, 25, 25, 5.0f, 5.0f, 5.0f, true);
     cloudVolume->reset();
@@ -97,7 +109,9 @@ content::content(const displayconfig& config)
     cloudVolume->step();
     cloudVolume->step();
     cloudVolume->polygonise();
+    done("cloud volume");
     secondVolume.emplace(dev, 25, 25, 25, 5.0f, 5.0f, 5.0f, true);
+    done("second volume");
 
     clock.startFirstHalf();
     quads = new screenquad(dev);
@@ -105,14 +119,18 @@ content::content(const displayconfig& config)
     sceneTarget = dev->createTarget(dev->width(), dev->height(), D3DFMT_A8R8G8B8, 0);
     glowTarget = dev->createTarget(dev->width(), dev->height(), D3DFMT_A8R8G8B8, 0);
     scratchTarget = dev->createTarget(dev->width(), dev->height(), D3DFMT_A8R8G8B8, 0);
+    done("screen quads, blur and targets");
     text = new font(dev);
     text->build();
+    done("font");
     music = new musicplayer;
     music->initOrThrow();
     music->play("brumvalp.mp3");
     clock.startSecondHalf();
+    done("music");
 
     pointMesh = generator->generateAlcastone(6000, 1.0f, true, 1, false);
+    done("point mesh");
 }
 
 // [SECTION] Frame
@@ -130,6 +148,11 @@ void drawFrame(content& c, float t)
         cloudScene(c, t);
     dev.setAlphaBlend(false);
     dev.end();
+}
+
+void drawWarmUpFrame(content& c, double t, double step)
+{
+    drawFrame(c, float(t - step));
 }
 
 // [SECTION] Loop

@@ -13,7 +13,7 @@ densityvolume::densityvolume(device* dev, int nx, int ny, int nz, float extentX,
     try {
         gridA = grid(nx, ny, nz);
         gridB = grid(nx, ny, nz);
-        triangles.resize(std::size_t(maxVertices / 3));
+        resizeZeroed(triangles, std::size_t(maxVertices / 3));
     } catch (const std::bad_alloc&) {
         QEV_THROW_D3D();
     }

@@ -16,6 +16,7 @@
 #include "d3d/dxdevice.h"
 #include "d3d/dxvertexbuffer.h"
 #include "d3d/math.h"
+#include "d3d/zeroed.h"
 #include "geometry/densityfield.h"
 #include "geometry/isosurface.h"
 
@@ -44,7 +45,7 @@ public:
     bool dynamic;
     grid gridA;
     grid gridB;
-    std::vector<isoTriangle> triangles;
+    zeroedVector<isoTriangle> triangles; // as many as the buffer holds; pages touched as found
     int maxVertices; // 150000 dynamic, 500000 otherwise
     int vertexCount;
     int nx, ny, nz;

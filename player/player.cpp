@@ -14,10 +14,6 @@
 
 namespace {
 
-// The step of the frame that is drawn unseen before the one shown after a seek, as the capture
-// tool draws it before its first frame: the device's state and what the scenes carry from one
-// frame to the next are then the same as there.
-constexpr double warmUpStep = 1.0 / 30.0;
 constexpr double seekStep = 5.0;
 constexpr double frameStep = 1.0 / 60.0;
 // Paused, the held picture is shown again about 20 times a second (for a window resized or
@@ -109,7 +105,7 @@ void player::run()
             if (held == redraw::seek)
                 // As the capture tool draws a first frame: the random sequence from where start-up
                 // left it (see seekTo), and one frame a step earlier unseen.
-                drawFrame(c, float(clock.time() - warmUpStep));
+                drawWarmUpFrame(c, clock.time());
             drawFrame(c, c.clock.t);
             showTitle();
             held = redraw::none;

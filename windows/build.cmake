@@ -44,10 +44,14 @@ set_property(SOURCE ${windows_dir}/qev.rc APPEND PROPERTY COMPILE_OPTIONS
 set_property(SOURCE ${windows_dir}/qev.rc APPEND PROPERTY OBJECT_DEPENDS
              ${CMAKE_CURRENT_BINARY_DIR}/qev.ico)
 
-# The capture tool; its PNG writer is Debian's header-only one (libstb-dev), outside the
+# The capture tool (the Linux build's source, with host_windows.cpp); its PNG writer is Debian's
+# header-only one (libstb-dev), outside the
 # toolchain's own tree.
 find_path(STB_INCLUDE_DIR stb_image_write.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH
           NO_DEFAULT_PATH REQUIRED)
-add_executable(qev-capture ${windows_dir}/capture.cpp)
+set(capture_dir ${PROJECT_SOURCE_DIR}/tools/capture)
+add_executable(qev-capture ${capture_dir}/capture.cpp ${capture_dir}/host_windows.cpp)
 target_include_directories(qev-capture SYSTEM PRIVATE ${STB_INCLUDE_DIR})
-target_link_libraries(qev-capture PRIVATE qev_demo)
+target_link_libraries(qev-capture PRIVATE qev_demo psapi)
+# The data sits beside the program in the folder scripts/build-windows makes.
+target_compile_definitions(qev-capture PRIVATE QEV_DATA_FROM_BIN=".")

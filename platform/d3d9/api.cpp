@@ -64,6 +64,13 @@ bool primitiveInRange(D3DPRIMITIVETYPE t)
     return t >= D3DPT_POINTLIST && t <= D3DPT_TRIANGLEFAN;
 }
 
+// Whether an object belongs to this device: another device's GL names mean nothing in this
+// context, and an object whose device has gone belongs to none.
+bool ownedBy(const device* owner, const device* d)
+{
+    return owner && owner == d;
+}
+
 template <class T>
 T* childOf(IDirect3DResource9* r)
 {
@@ -79,15 +86,7 @@ T* childOf(IDirect3DResource9* r)
 
 D3DRESOURCETYPE IDirect3DResource9::GetType()
 {
-    if (dynamic_cast<qev_d3d9::texture2d*>(this))
-        return D3DRTYPE_TEXTURE;
-    if (dynamic_cast<qev_d3d9::volumeTexture*>(this))
-        return D3DRTYPE_VOLUMETEXTURE;
-    if (dynamic_cast<qev_d3d9::vertexBuffer*>(this))
-        return D3DRTYPE_VERTEXBUFFER;
-    if (dynamic_cast<qev_d3d9::indexBuffer*>(this))
-        return D3DRTYPE_INDEXBUFFER;
-    return D3DRTYPE_SURFACE;
+    return resourceType;
 }
 
 HRESULT IDirect3DSurface9::GetDesc(D3DSURFACE_DESC* desc)
@@ -99,13 +98,21 @@ HRESULT IDirect3DSurface9::GetDesc(D3DSURFACE_DESC* desc)
     return D3D_OK;
 }
 
+HRESULT IDirect3DSurface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+{
+    QEV_FAULT("LockRect");
+    return static_cast<qev_d3d9::surface*>(this)->lock(locked, rect, flags);
+}
+
+HRESULT IDirect3DSurface9::UnlockRect()
+{
+    QEV_FAULT("UnlockRect");
+    return static_cast<qev_d3d9::surface*>(this)->unlock();
+}
+
 DWORD IDirect3DBaseTexture9::GetLevelCount()
 {
-    if (auto* t = dynamic_cast<qev_d3d9::texture2d*>(this))
-        return t->levels;
-    if (auto* v = dynamic_cast<qev_d3d9::volumeTexture*>(this))
-        return v->levels;
-    return 0;
+    return qev_d3d9::describeTexture(this).levels;
 }
 
 HRESULT IDirect3DTexture9::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
@@ -214,7 +221,8 @@ HRESULT IDirect3DDevice9::GetDeviceCaps(D3DCAPS9* caps)
     QEV_FAULT("GetDeviceCaps");
     if (!caps)
         return D3DERR_INVALIDCALL;
-    *caps = qev_d3d9::caps::deviceCaps();
+    // The device's own render scale, whatever the option says now.
+    *caps = qev_d3d9::caps::deviceCaps(self(this)->scale().k);
     return D3D_OK;
 }
 
@@ -368,6 +376,44 @@ HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3D
     return D3D_OK;
 }
 
+HRESULT IDirect3DDevice9::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format,
+                                                      D3DPOOL pool, IDirect3DSurface9** out,
+                                                      HANDLE* shared)
+{
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    QEV_FAULT("CreateOffscreenPlainSurface");
+    const qev_d3d9::formatInfo* info = qev_d3d9::findFormat(format);
+    // System memory only: what a read-back copies into, and nothing draws from.
+    if (shared || width == 0 || height == 0 || pool != D3DPOOL_SYSTEMMEM || !info ||
+        !info->uploadFormat || faultState().withdrawn(format))
+        return D3DERR_INVALIDCALL;
+    D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height};
+    auto* s = new qev_d3d9::surface(self(this), qev_d3d9::surface::kind::systemMemory, desc);
+    if (HRESULT hr = s->allocate(); FAILED(hr)) {
+        s->Release();
+        return hr;
+    }
+    *out = s;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget,
+                                              IDirect3DSurface9* destSurface)
+{
+    QEV_FAULT("GetRenderTargetData");
+    device* d = self(this);
+    auto* target = static_cast<qev_d3d9::surface*>(renderTarget);
+    auto* dest = static_cast<qev_d3d9::surface*>(destSurface);
+    if (!target || !dest || !ownedBy(target->owner, d) || !ownedBy(dest->owner, d) ||
+        !(target->desc.Usage & D3DUSAGE_RENDERTARGET) ||
+        dest->what != qev_d3d9::surface::kind::systemMemory || dest->locked ||
+        dest->desc.Format != target->desc.Format)
+        return D3DERR_INVALIDCALL;
+    return impl(this)->copyToSystemMemory(target, dest);
+}
+
 HRESULT IDirect3DDevice9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
                                                   IDirect3DVertexDeclaration9** out)
 {
@@ -378,7 +424,7 @@ HRESULT IDirect3DDevice9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* eleme
     qev_d3d9::vertexLayout layout;
     if (!qev_d3d9::layoutFromElements(elements, layout))
         return D3DERR_INVALIDCALL;
-    auto* decl = new qev_d3d9::vertexDeclaration();
+    auto* decl = new qev_d3d9::vertexDeclaration(self(this));
     for (const D3DVERTEXELEMENT9* e = elements; e->Stream != 0xFF; ++e)
         decl->elements.push_back(*e);
     decl->elements.push_back(D3DVERTEXELEMENT9 D3DDECL_END());
@@ -630,8 +676,7 @@ HRESULT IDirect3DDevice9::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture
     QEV_FAULT("SetTexture");
     device* d = self(this);
     // Only the device's own textures: another device's names mean nothing in this context.
-    const auto* child = dynamic_cast<const qev_d3d9::deviceChild*>(texture);
-    if (!stageInRange(stage) || (texture && (!child || child->owner != d)))
+    if (!stageInRange(stage) || (texture && !ownedBy(qev_d3d9::describeTexture(texture).owner, d)))
         return D3DERR_INVALIDCALL;
     d->set(&apiState::setTexture, stage, texture);
     return D3D_OK;
@@ -715,8 +760,11 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveC
 HRESULT IDirect3DDevice9::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
 {
     QEV_FAULT("SetVertexDeclaration");
-    self(this)->set(&apiState::setDeclaration,
-                    static_cast<qev_d3d9::vertexDeclaration*>(declaration));
+    device* d = self(this);
+    auto* decl = static_cast<qev_d3d9::vertexDeclaration*>(declaration);
+    if (decl && !ownedBy(decl->owner, d))
+        return D3DERR_INVALIDCALL;
+    d->set(&apiState::setDeclaration, decl);
     return D3D_OK;
 }
 
@@ -764,16 +812,21 @@ HRESULT IDirect3DDevice9::SetStreamSource(UINT streamNumber, IDirect3DVertexBuff
                                           UINT offsetInBytes, UINT stride)
 {
     QEV_FAULT("SetStreamSource");
-    if (streamNumber >= UINT(qev_d3d9::caps::MaxStreams))
+    device* d = self(this);
+    auto* buffer = static_cast<qev_d3d9::vertexBuffer*>(data);
+    if (streamNumber >= UINT(qev_d3d9::caps::MaxStreams) || (buffer && !ownedBy(buffer->owner, d)))
         return D3DERR_INVALIDCALL;
-    self(this)->set(&apiState::setStreamSource, static_cast<qev_d3d9::vertexBuffer*>(data),
-                    offsetInBytes, stride);
+    d->set(&apiState::setStreamSource, buffer, offsetInBytes, stride);
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::SetIndices(IDirect3DIndexBuffer9* data)
 {
     QEV_FAULT("SetIndices");
-    self(this)->set(&apiState::setIndices, static_cast<qev_d3d9::indexBuffer*>(data));
+    device* d = self(this);
+    auto* buffer = static_cast<qev_d3d9::indexBuffer*>(data);
+    if (buffer && !ownedBy(buffer->owner, d))
+        return D3DERR_INVALIDCALL;
+    d->set(&apiState::setIndices, buffer);
     return D3D_OK;
 }

@@ -5,74 +5,157 @@
 #include "platform/d3d9/apistate.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <utility>
 
 namespace qev_d3d9 {
 
-// [SECTION] Defaults
+// [SECTION] Defaults and drawing
 //
-// The values a new device gives its states; a state not listed starts at 0.
+// One row per state the stand-in knows: its name, the value a new device gives it, the dirty
+// groups a change marks, and which of its values the draw path draws. A value the stand-in does
+// not draw is still stored and returned by the getter, as the API does; a device with the debug
+// output on (see device.h) says so once. A render state not listed starts at 0, marks nothing
+// and counts as drawn.
+
+bool atInitial(DWORD value, DWORD initial)
+{
+    return value == initial;
+}
 
 namespace {
 
-struct renderStateDefault {
-    D3DRENDERSTATETYPE state;
-    DWORD value;
-};
+// The operations the fragment shader has a formula for (fixedfunction.cpp, `operation`).
+bool drawnOperation(DWORD op, DWORD)
+{
+    switch (op) {
+    case D3DTOP_DISABLE:
+    case D3DTOP_SELECTARG1:
+    case D3DTOP_SELECTARG2:
+    case D3DTOP_MODULATE:
+    case D3DTOP_MODULATE2X:
+    case D3DTOP_MODULATE4X:
+    case D3DTOP_ADD:
+    case D3DTOP_ADDSIGNED:
+    case D3DTOP_SUBTRACT:
+    case D3DTOP_BLENDDIFFUSEALPHA:
+    case D3DTOP_BLENDTEXTUREALPHA:
+    case D3DTOP_BLENDFACTORALPHA:
+    case D3DTOP_BLENDCURRENTALPHA: return true;
+    default: return false;
+    }
+}
+
+// Arguments: the selectors the fragment shader reads, with either modifier.
+bool drawnArgument(DWORD arg, DWORD)
+{
+    const DWORD selector = arg & D3DTA_SELECTMASK;
+    const DWORD modifiers = D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE;
+    return selector <= D3DTA_SPECULAR && (arg & ~(D3DTA_SELECTMASK | modifiers)) == 0;
+}
+
+// Results go to the current colour; there is no temporary register.
+bool drawnResult(DWORD arg, DWORD)
+{
+    return arg == D3DTA_CURRENT;
+}
+
+// A vertex's own set, or the camera-space normal or position; no reflection vector or sphere map.
+bool drawnCoordinateIndex(DWORD tci, DWORD)
+{
+    const DWORD generation = tci & 0xFFFF0000;
+    return generation == D3DTSS_TCI_PASSTHRU || generation == D3DTSS_TCI_CAMERASPACENORMAL ||
+           generation == D3DTSS_TCI_CAMERASPACEPOSITION;
+}
+
+#define QEV_STATE(state) state, #state
+
+constexpr DWORD allChannels = D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN |
+                              D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA;
 
 // ZENABLE follows the automatic depth buffer: on when there is one (see apiState::reset).
-constexpr renderStateDefault renderStateDefaults[] = {
-    {D3DRS_ZENABLE, D3DZB_FALSE},
-    {D3DRS_FILLMODE, D3DFILL_SOLID},
-    {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
-    {D3DRS_ZWRITEENABLE, TRUE},
-    {D3DRS_LASTPIXEL, TRUE},
-    {D3DRS_SRCBLEND, D3DBLEND_ONE},
-    {D3DRS_DESTBLEND, D3DBLEND_ZERO},
-    {D3DRS_CULLMODE, D3DCULL_CCW},
-    {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
-    {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
-    {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF},
-    {D3DRS_CLIPPING, TRUE},
-    {D3DRS_LIGHTING, TRUE},
-    {D3DRS_COLORVERTEX, TRUE},
-    {D3DRS_LOCALVIEWER, TRUE},
-    {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
-    {D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2},
-    {D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL},
-    {D3DRS_EMISSIVEMATERIALSOURCE, D3DMCS_MATERIAL},
-    {D3DRS_POINTSIZE, std::bit_cast<DWORD>(1.0f)},
-    {D3DRS_POINTSIZE_MIN, std::bit_cast<DWORD>(1.0f)},
-    {D3DRS_POINTSCALE_A, std::bit_cast<DWORD>(1.0f)},
-    {D3DRS_POINTSCALE_B, std::bit_cast<DWORD>(0.0f)},
-    {D3DRS_POINTSCALE_C, std::bit_cast<DWORD>(0.0f)},
-    {D3DRS_MULTISAMPLEANTIALIAS, TRUE},
-    {D3DRS_MULTISAMPLEMASK, 0xFFFFFFFF},
-    {D3DRS_POINTSIZE_MAX, std::bit_cast<DWORD>(64.0f)},
-    {D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN |
-                                 D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA},
-    {D3DRS_BLENDOP, D3DBLENDOP_ADD},
+const stateRow renderStateRows[] = {
+    {QEV_STATE(D3DRS_ZENABLE), D3DZB_FALSE, dirtyDepth, nullptr},
+    {QEV_STATE(D3DRS_FILLMODE), D3DFILL_SOLID, 0, atInitial},
+    {QEV_STATE(D3DRS_SHADEMODE), D3DSHADE_GOURAUD, 0, atInitial},
+    {QEV_STATE(D3DRS_ZWRITEENABLE), TRUE, dirtyDepth, nullptr},
+    {QEV_STATE(D3DRS_ALPHATESTENABLE), FALSE, 0, atInitial},
+    {QEV_STATE(D3DRS_LASTPIXEL), TRUE, 0, nullptr},
+    {QEV_STATE(D3DRS_SRCBLEND), D3DBLEND_ONE, dirtyBlend, nullptr},
+    {QEV_STATE(D3DRS_DESTBLEND), D3DBLEND_ZERO, dirtyBlend, nullptr},
+    {QEV_STATE(D3DRS_CULLMODE), D3DCULL_CCW, dirtyCull, nullptr},
+    {QEV_STATE(D3DRS_ZFUNC), D3DCMP_LESSEQUAL, dirtyDepth, nullptr},
+    {QEV_STATE(D3DRS_ALPHAREF), 0, 0, atInitial},
+    {QEV_STATE(D3DRS_ALPHAFUNC), D3DCMP_ALWAYS, 0, atInitial},
+    {QEV_STATE(D3DRS_ALPHABLENDENABLE), FALSE, dirtyBlend, nullptr},
+    {QEV_STATE(D3DRS_FOGENABLE), FALSE, 0, atInitial},
+    {QEV_STATE(D3DRS_SPECULARENABLE), FALSE, dirtyProgram, nullptr},
+    {QEV_STATE(D3DRS_FOGCOLOR), 0, 0, atInitial},
+    {QEV_STATE(D3DRS_FOGTABLEMODE), D3DFOG_NONE, 0, atInitial},
+    {QEV_STATE(D3DRS_FOGSTART), std::bit_cast<DWORD>(0.0f), 0, atInitial},
+    {QEV_STATE(D3DRS_FOGEND), std::bit_cast<DWORD>(1.0f), 0, atInitial},
+    {QEV_STATE(D3DRS_FOGDENSITY), std::bit_cast<DWORD>(1.0f), 0, atInitial},
+    {QEV_STATE(D3DRS_RANGEFOGENABLE), FALSE, 0, atInitial},
+    {QEV_STATE(D3DRS_STENCILENABLE), FALSE, 0, atInitial},
+    {QEV_STATE(D3DRS_STENCILFAIL), D3DSTENCILOP_KEEP, 0, atInitial},
+    {QEV_STATE(D3DRS_STENCILZFAIL), D3DSTENCILOP_KEEP, 0, atInitial},
+    {QEV_STATE(D3DRS_STENCILPASS), D3DSTENCILOP_KEEP, 0, atInitial},
+    {QEV_STATE(D3DRS_STENCILFUNC), D3DCMP_ALWAYS, 0, atInitial},
+    {QEV_STATE(D3DRS_STENCILREF), 0, 0, atInitial},
+    {QEV_STATE(D3DRS_STENCILMASK), 0xFFFFFFFF, 0, atInitial},
+    {QEV_STATE(D3DRS_STENCILWRITEMASK), 0xFFFFFFFF, 0, atInitial},
+    {QEV_STATE(D3DRS_TEXTUREFACTOR), 0xFFFFFFFF, dirtyUniforms, nullptr},
+    {QEV_STATE(D3DRS_CLIPPING), TRUE, 0, nullptr},
+    {QEV_STATE(D3DRS_LIGHTING), TRUE, dirtyProgram, nullptr},
+    {QEV_STATE(D3DRS_AMBIENT), 0, dirtyUniforms, nullptr},
+    {QEV_STATE(D3DRS_FOGVERTEXMODE), D3DFOG_NONE, 0, atInitial},
+    {QEV_STATE(D3DRS_COLORVERTEX), TRUE, dirtyProgram, nullptr},
+    {QEV_STATE(D3DRS_LOCALVIEWER), TRUE, dirtyProgram, nullptr},
+    {QEV_STATE(D3DRS_NORMALIZENORMALS), FALSE, dirtyProgram, nullptr},
+    {QEV_STATE(D3DRS_DIFFUSEMATERIALSOURCE), D3DMCS_COLOR1, dirtyProgram, nullptr},
+    {QEV_STATE(D3DRS_SPECULARMATERIALSOURCE), D3DMCS_COLOR2, dirtyProgram, nullptr},
+    {QEV_STATE(D3DRS_AMBIENTMATERIALSOURCE), D3DMCS_MATERIAL, dirtyProgram, nullptr},
+    {QEV_STATE(D3DRS_EMISSIVEMATERIALSOURCE), D3DMCS_MATERIAL, dirtyProgram, nullptr},
+    {QEV_STATE(D3DRS_POINTSIZE), std::bit_cast<DWORD>(1.0f), dirtyUniforms, nullptr},
+    {QEV_STATE(D3DRS_POINTSIZE_MIN), std::bit_cast<DWORD>(1.0f), dirtyUniforms, nullptr},
+    {QEV_STATE(D3DRS_POINTSPRITEENABLE), FALSE, dirtyProgram, nullptr},
+    {QEV_STATE(D3DRS_POINTSCALEENABLE), FALSE, dirtyProgram, nullptr},
+    {QEV_STATE(D3DRS_POINTSCALE_A), std::bit_cast<DWORD>(1.0f), dirtyUniforms, nullptr},
+    {QEV_STATE(D3DRS_POINTSCALE_B), std::bit_cast<DWORD>(0.0f), dirtyUniforms, nullptr},
+    {QEV_STATE(D3DRS_POINTSCALE_C), std::bit_cast<DWORD>(0.0f), dirtyUniforms, nullptr},
+    // No multisampled buffers exist, so multisampling has nothing to act on, as in the API.
+    {QEV_STATE(D3DRS_MULTISAMPLEANTIALIAS), TRUE, 0, nullptr},
+    {QEV_STATE(D3DRS_MULTISAMPLEMASK), 0xFFFFFFFF, 0, nullptr},
+    {QEV_STATE(D3DRS_POINTSIZE_MAX), std::bit_cast<DWORD>(64.0f), dirtyUniforms, nullptr},
+    {QEV_STATE(D3DRS_COLORWRITEENABLE), allChannels, 0, atInitial},
+    {QEV_STATE(D3DRS_BLENDOP), D3DBLENDOP_ADD, dirtyBlend, nullptr},
+    {QEV_STATE(D3DRS_ANTIALIASEDLINEENABLE), FALSE, 0, atInitial},
 };
+
+// Every stage but the first starts disabled; stage i reads texture-coordinate set i (see reset).
+// Every stage state is part of the fixed-function key.
+const stateRow stageStateRows[] = {
+    {QEV_STATE(D3DTSS_COLOROP), D3DTOP_DISABLE, dirtyProgram, drawnOperation},
+    {QEV_STATE(D3DTSS_COLORARG1), D3DTA_TEXTURE, dirtyProgram, drawnArgument},
+    {QEV_STATE(D3DTSS_COLORARG2), D3DTA_CURRENT, dirtyProgram, drawnArgument},
+    {QEV_STATE(D3DTSS_ALPHAOP), D3DTOP_DISABLE, dirtyProgram, drawnOperation},
+    {QEV_STATE(D3DTSS_ALPHAARG1), D3DTA_TEXTURE, dirtyProgram, drawnArgument},
+    {QEV_STATE(D3DTSS_ALPHAARG2), D3DTA_CURRENT, dirtyProgram, drawnArgument},
+    {QEV_STATE(D3DTSS_TEXCOORDINDEX), 0, dirtyProgram, drawnCoordinateIndex},
+    {QEV_STATE(D3DTSS_TEXTURETRANSFORMFLAGS), D3DTTFF_DISABLE, dirtyProgram, nullptr},
+    // Read by the three-argument operations only, which are not drawn.
+    {QEV_STATE(D3DTSS_COLORARG0), D3DTA_CURRENT, dirtyProgram, nullptr},
+    {QEV_STATE(D3DTSS_ALPHAARG0), D3DTA_CURRENT, dirtyProgram, nullptr},
+    {QEV_STATE(D3DTSS_RESULTARG), D3DTA_CURRENT, dirtyProgram, drawnResult},
+};
+
+#undef QEV_STATE
 
 struct stageStateDefault {
     D3DTEXTURESTAGESTATETYPE type;
     DWORD value;
-};
-
-// Every stage but the first starts disabled; stage i reads texture-coordinate set i.
-constexpr stageStateDefault stageStateDefaults[] = {
-    {D3DTSS_COLOROP, D3DTOP_DISABLE},
-    {D3DTSS_COLORARG1, D3DTA_TEXTURE},
-    {D3DTSS_COLORARG2, D3DTA_CURRENT},
-    {D3DTSS_ALPHAOP, D3DTOP_DISABLE},
-    {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
-    {D3DTSS_ALPHAARG2, D3DTA_CURRENT},
-    {D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE},
-    {D3DTSS_COLORARG0, D3DTA_CURRENT},
-    {D3DTSS_ALPHAARG0, D3DTA_CURRENT},
-    {D3DTSS_RESULTARG, D3DTA_CURRENT},
 };
 
 // The first stage modulates its texture with the diffuse colour and takes the texture's alpha.
@@ -80,6 +163,19 @@ constexpr stageStateDefault firstStageDefaults[] = {
     {D3DTSS_COLOROP, D3DTOP_MODULATE},
     {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
 };
+
+// A table's rows by state number, for the setters.
+template <std::size_t count, std::size_t rows>
+std::array<const stateRow*, count> indexRows(const stateRow (&table)[rows])
+{
+    std::array<const stateRow*, count> index{};
+    for (const stateRow& row : table)
+        index[row.state] = &row;
+    return index;
+}
+
+const auto renderStateIndex = indexRows<caps::RenderStateCount>(renderStateRows);
+const auto stageStateIndex = indexRows<caps::StageStateCount>(stageStateRows);
 
 struct samplerStateDefault {
     D3DSAMPLERSTATETYPE type;
@@ -100,24 +196,22 @@ constexpr D3DMATRIX identityMatrix()
     return m;
 }
 
-textureType typeOf(IDirect3DBaseTexture9* texture)
-{
-    if (dynamic_cast<texture2d*>(texture))
-        return texture2D;
-    if (dynamic_cast<volumeTexture*>(texture))
-        return texture3D;
-    return textureNone;
-}
-
 } // namespace
 
 DWORD defaultRenderState(D3DRENDERSTATETYPE state)
 {
-    for (const renderStateDefault& d : renderStateDefaults) {
-        if (d.state == state)
-            return d.value;
-    }
-    return 0;
+    const stateRow* row = renderStateIndex[state];
+    return row ? row->initial : 0;
+}
+
+const stateRow* renderStateRow(D3DRENDERSTATETYPE state)
+{
+    return renderStateIndex[state];
+}
+
+const stateRow* stageStateRow(D3DTEXTURESTAGESTATETYPE type)
+{
+    return stageStateIndex[type];
 }
 
 DWORD defaultSamplerState(D3DSAMPLERSTATETYPE type)
@@ -132,15 +226,15 @@ DWORD defaultSamplerState(D3DSAMPLERSTATETYPE type)
 void apiState::reset(surface* backBuffer, surface* autoDepth)
 {
     std::fill(std::begin(renderStates), std::end(renderStates), 0);
-    for (const renderStateDefault& d : renderStateDefaults)
-        renderStates[d.state] = d.value;
+    for (const stateRow& row : renderStateRows)
+        renderStates[row.state] = row.initial;
     renderStates[D3DRS_ZENABLE] = autoDepth ? D3DZB_TRUE : D3DZB_FALSE;
 
     for (int s = 0; s < caps::MaxTextureStages; ++s) {
         DWORD* ts = stageStates[s];
         std::fill(ts, ts + caps::StageStateCount, 0);
-        for (const stageStateDefault& d : stageStateDefaults)
-            ts[d.type] = d.value;
+        for (const stateRow& row : stageStateRows)
+            ts[row.state] = row.initial;
         if (s == 0) {
             for (const stageStateDefault& d : firstStageDefaults)
                 ts[d.type] = d.value;
@@ -178,36 +272,12 @@ unsigned apiState::setRenderState(D3DRENDERSTATETYPE state, DWORD value)
     if (renderStates[state] == value)
         return 0;
     renderStates[state] = value;
-    switch (state) {
-    case D3DRS_ZENABLE:
-    case D3DRS_ZWRITEENABLE:
-    case D3DRS_ZFUNC: return dirtyDepth;
-    case D3DRS_SRCBLEND:
-    case D3DRS_DESTBLEND:
-    case D3DRS_BLENDOP:
-    case D3DRS_ALPHABLENDENABLE: return dirtyBlend;
-    case D3DRS_CULLMODE: return dirtyCull;
-    case D3DRS_LIGHTING:
-    case D3DRS_SPECULARENABLE:
-    case D3DRS_NORMALIZENORMALS:
-    case D3DRS_COLORVERTEX:
-    case D3DRS_LOCALVIEWER:
-    case D3DRS_DIFFUSEMATERIALSOURCE:
-    case D3DRS_SPECULARMATERIALSOURCE:
-    case D3DRS_AMBIENTMATERIALSOURCE:
-    case D3DRS_EMISSIVEMATERIALSOURCE:
-    case D3DRS_POINTSPRITEENABLE:
-    case D3DRS_POINTSCALEENABLE: return dirtyProgram;
-    case D3DRS_AMBIENT:
-    case D3DRS_TEXTUREFACTOR:
-    case D3DRS_POINTSIZE:
-    case D3DRS_POINTSIZE_MIN:
-    case D3DRS_POINTSIZE_MAX:
-    case D3DRS_POINTSCALE_A:
-    case D3DRS_POINTSCALE_B:
-    case D3DRS_POINTSCALE_C: return dirtyUniforms;
-    default: return 0; // stored for the getter; the stand-in draws without it
-    }
+    const stateRow* row = renderStateIndex[state];
+    if (!row)
+        return 0; // stored for the getter; the stand-in draws without it
+    // A state with values that are not drawn marks its own group, which only the debug output
+    // reads (see undrawnStates).
+    return row->drawn ? row->dirty | dirtyUndrawn : row->dirty;
 }
 
 unsigned apiState::setTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
@@ -216,7 +286,8 @@ unsigned apiState::setTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE ty
     if (slot == value)
         return 0;
     slot = value;
-    return dirtyProgram;
+    const stateRow* row = stageStateIndex[type];
+    return row ? row->dirty : 0;
 }
 
 unsigned apiState::setSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
@@ -248,7 +319,7 @@ unsigned apiState::setTexture(DWORD stage, IDirect3DBaseTexture9* texture)
     if (textures[stage].get() == texture)
         return 0;
     textures[stage].reset(texture);
-    textureTypes[stage] = typeOf(texture);
+    textureTypes[stage] = describeTexture(texture).type;
     return dirtyTextures | dirtyProgram;
 }
 
@@ -355,6 +426,26 @@ bool apiState::currentLayout(vertexLayout& layout) const
         return true;
     }
     return fvf != 0 && layoutFromFvf(fvf, layout);
+}
+
+void apiState::undrawnStates(int stages, bool pretransformed,
+                             std::vector<undrawnState>& out) const
+{
+    for (const stateRow& row : renderStateRows) {
+        const DWORD value = renderStates[row.state];
+        if (row.drawn && !row.drawn(value, row.initial))
+            out.push_back({row.name, -1, value});
+    }
+    for (int s = 0; s < stages && s < caps::MaxTextureStages; ++s) {
+        for (const stateRow& row : stageStateRows) {
+            // Pre-transformed vertices skip coordinate generation, as the API says they do.
+            if (pretransformed && row.state == D3DTSS_TEXCOORDINDEX)
+                continue;
+            const DWORD value = stageStates[s][row.state];
+            if (row.drawn && !row.drawn(value, row.initial))
+                out.push_back({row.name, s, value});
+        }
+    }
 }
 
 int apiState::enabledLights() const

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 namespace qev_d3d9 {
 
@@ -27,6 +28,7 @@ enum dirtyGroup : unsigned {
     dirtyCull = 1u << 4,
     dirtyProgram = 1u << 5,  // anything in the fixed-function key
     dirtyUniforms = 1u << 6, // anything in the uniform block, lights included
+    dirtyUndrawn = 1u << 7,  // a state with values the stand-in does not draw (debug output)
     dirtyTextures = 1u << 9,
     dirtySamplers = 0xFFu << 16, // one bit per sampler, see dirtySampler
     dirtyAll = 0xFFFFFFFFu,
@@ -38,8 +40,29 @@ constexpr unsigned dirtySampler(int sampler)
     return 1u << (16 + sampler);
 }
 
-// What a stage has bound, as the fixed-function key needs it.
-enum textureType : std::uint8_t { textureNone = 0, texture2D = 1, texture3D = 2 };
+// A render state or texture-stage state as the stand-in knows it (the tables in apistate.cpp):
+// its name, the value a new device gives it, the dirty groups a change marks, and which values
+// the draw path draws. `drawn` is null when every value is drawn; otherwise it tells a drawn
+// value from one that is stored (and read back) but not drawn.
+struct stateRow {
+    DWORD state;
+    const char* name;
+    DWORD initial;
+    unsigned dirty;
+    bool (*drawn)(DWORD value, DWORD initial);
+};
+// The row of a state, or null for one the stand-in only stores.
+const stateRow* renderStateRow(D3DRENDERSTATETYPE state);
+const stateRow* stageStateRow(D3DTEXTURESTAGESTATETYPE type);
+// `drawn` of the states drawn only at their initial value (fog, stencil, alpha test, ...).
+bool atInitial(DWORD value, DWORD initial);
+
+// A state whose value the stand-in does not draw; stage -1 for a render state.
+struct undrawnState {
+    const char* name;
+    int stage;
+    DWORD value;
+};
 
 struct lightSlot {
     D3DLIGHT9 light;
@@ -97,6 +120,9 @@ struct apiState {
     // The layout of the vertices the next draw reads: the declaration's, else the format's.
     bool currentLayout(vertexLayout& layout) const;
     int enabledLights() const;
+    // Appends the render states, and the states of the first `stages` texture stages, whose
+    // values are not drawn; coordinate generation counts as drawn for pre-transformed vertices.
+    void undrawnStates(int stages, bool pretransformed, std::vector<undrawnState>& out) const;
 };
 
 // The value a new device gives a render state (the defaults table's, else 0).

@@ -15,9 +15,10 @@ constexpr int SamplerStateCount = 14;    // raw sampler-state array per sampler
 constexpr UINT MaxTextureSize = 8192;    // 2D texture side, render targets included
 constexpr UINT MaxVolumeExtent = 2048;   // 3D texture side
 
-// The capabilities the device reports: true values with the fault seam's overrides applied.
-// MaxPointSize comes from the GL point-size range, probed once without a visible effect.
-D3DCAPS9 deviceCaps();
+// The capabilities a device drawing at render scale `scale` reports: true values with the fault
+// seam's overrides applied. MaxPointSize comes from the GL point-size range, probed once without
+// a visible effect, in the program's pixels: at scale K a point is drawn K times larger.
+D3DCAPS9 deviceCaps(int scale);
 
 // The largest point the GL implementation draws, probed once (1 when no GL is available).
 float probedMaxPointSize();

@@ -128,6 +128,8 @@ constexpr DWORD D3DTA_CURRENT = 0x00000001;
 constexpr DWORD D3DTA_TEXTURE = 0x00000002;
 constexpr DWORD D3DTA_TFACTOR = 0x00000003;
 constexpr DWORD D3DTA_SPECULAR = 0x00000004;
+constexpr DWORD D3DTA_TEMP = 0x00000005;
+constexpr DWORD D3DTA_CONSTANT = 0x00000006;
 constexpr DWORD D3DTA_COMPLEMENT = 0x00000010;
 constexpr DWORD D3DTA_ALPHAREPLICATE = 0x00000020;
 
@@ -135,6 +137,8 @@ constexpr DWORD D3DTA_ALPHAREPLICATE = 0x00000020;
 constexpr DWORD D3DTSS_TCI_PASSTHRU = 0x00000000;
 constexpr DWORD D3DTSS_TCI_CAMERASPACENORMAL = 0x00010000;
 constexpr DWORD D3DTSS_TCI_CAMERASPACEPOSITION = 0x00020000;
+constexpr DWORD D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR = 0x00030000;
+constexpr DWORD D3DTSS_TCI_SPHEREMAP = 0x00040000;
 
 // Colour helpers.
 constexpr D3DCOLOR D3DCOLOR_ARGB(DWORD a, DWORD r, DWORD g, DWORD b)
@@ -273,19 +277,36 @@ enum D3DRENDERSTATETYPE : DWORD {
     D3DRS_FILLMODE = 8,
     D3DRS_SHADEMODE = 9,
     D3DRS_ZWRITEENABLE = 14,
+    D3DRS_ALPHATESTENABLE = 15,
     D3DRS_LASTPIXEL = 16,
     D3DRS_SRCBLEND = 19,
     D3DRS_DESTBLEND = 20,
     D3DRS_CULLMODE = 22,
     D3DRS_ZFUNC = 23,
+    D3DRS_ALPHAREF = 24,
     D3DRS_ALPHAFUNC = 25,
     D3DRS_ALPHABLENDENABLE = 27,
     D3DRS_FOGENABLE = 28,
     D3DRS_SPECULARENABLE = 29,
+    D3DRS_FOGCOLOR = 34,
+    D3DRS_FOGTABLEMODE = 35,
+    D3DRS_FOGSTART = 36,
+    D3DRS_FOGEND = 37,
+    D3DRS_FOGDENSITY = 38,
+    D3DRS_RANGEFOGENABLE = 48,
+    D3DRS_STENCILENABLE = 52,
+    D3DRS_STENCILFAIL = 53,
+    D3DRS_STENCILZFAIL = 54,
+    D3DRS_STENCILPASS = 55,
+    D3DRS_STENCILFUNC = 56,
+    D3DRS_STENCILREF = 57,
+    D3DRS_STENCILMASK = 58,
+    D3DRS_STENCILWRITEMASK = 59,
     D3DRS_TEXTUREFACTOR = 60,
     D3DRS_CLIPPING = 136,
     D3DRS_LIGHTING = 137,
     D3DRS_AMBIENT = 139,
+    D3DRS_FOGVERTEXMODE = 140,
     D3DRS_COLORVERTEX = 141,
     D3DRS_LOCALVIEWER = 142,
     D3DRS_NORMALIZENORMALS = 143,
@@ -314,6 +335,21 @@ enum D3DFILLMODE : DWORD {
     D3DFILL_WIREFRAME = 2,
     D3DFILL_SOLID = 3,
     D3DFILL_FORCE_DWORD = 0x7FFFFFFF
+};
+
+enum D3DFOGMODE : DWORD {
+    D3DFOG_NONE = 0,
+    D3DFOG_EXP = 1,
+    D3DFOG_EXP2 = 2,
+    D3DFOG_LINEAR = 3,
+    D3DFOG_FORCE_DWORD = 0x7FFFFFFF
+};
+
+enum D3DSTENCILOP : DWORD {
+    D3DSTENCILOP_KEEP = 1,
+    D3DSTENCILOP_ZERO = 2,
+    D3DSTENCILOP_REPLACE = 3,
+    D3DSTENCILOP_FORCE_DWORD = 0x7FFFFFFF
 };
 
 enum D3DSHADEMODE : DWORD {
@@ -403,11 +439,16 @@ enum D3DTEXTUREOP : DWORD {
     D3DTOP_MODULATE4X = 6,
     D3DTOP_ADD = 7,
     D3DTOP_ADDSIGNED = 8,
+    D3DTOP_ADDSIGNED2X = 9,
     D3DTOP_SUBTRACT = 10,
+    D3DTOP_ADDSMOOTH = 11,
     D3DTOP_BLENDDIFFUSEALPHA = 12,
     D3DTOP_BLENDTEXTUREALPHA = 13,
     D3DTOP_BLENDFACTORALPHA = 14,
     D3DTOP_BLENDCURRENTALPHA = 16,
+    D3DTOP_DOTPRODUCT3 = 24,
+    D3DTOP_MULTIPLYADD = 25,
+    D3DTOP_LERP = 26,
     D3DTOP_FORCE_DWORD = 0x7FFFFFFF
 };
 
@@ -775,20 +816,28 @@ private:
 
 class IDirect3DDevice9;
 
+// Every resource knows what it was made as: the stand-in's code reaches the object behind an
+// interface by this type, never by probing casts.
 class IDirect3DResource9 : public qev_d3d9::refCounted {
 public:
     D3DRESOURCETYPE GetType();
 
 protected:
-    IDirect3DResource9() = default;
+    explicit IDirect3DResource9(D3DRESOURCETYPE type) : resourceType(type) {}
+
+private:
+    const D3DRESOURCETYPE resourceType;
 };
 
 class IDirect3DSurface9 : public IDirect3DResource9 {
 public:
     HRESULT GetDesc(D3DSURFACE_DESC* desc);
+    // System-memory surfaces only (CreateOffscreenPlainSurface); other surfaces refuse.
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
+    HRESULT UnlockRect();
 
 protected:
-    IDirect3DSurface9() = default;
+    IDirect3DSurface9() : IDirect3DResource9(D3DRTYPE_SURFACE) {}
 };
 
 class IDirect3DBaseTexture9 : public IDirect3DResource9 {
@@ -796,7 +845,7 @@ public:
     DWORD GetLevelCount();
 
 protected:
-    IDirect3DBaseTexture9() = default;
+    explicit IDirect3DBaseTexture9(D3DRESOURCETYPE type) : IDirect3DResource9(type) {}
 };
 
 class IDirect3DTexture9 : public IDirect3DBaseTexture9 {
@@ -807,7 +856,7 @@ public:
     HRESULT UnlockRect(UINT level);
 
 protected:
-    IDirect3DTexture9() = default;
+    IDirect3DTexture9() : IDirect3DBaseTexture9(D3DRTYPE_TEXTURE) {}
 };
 
 class IDirect3DVolumeTexture9 : public IDirect3DBaseTexture9 {
@@ -817,7 +866,7 @@ public:
     HRESULT UnlockBox(UINT level);
 
 protected:
-    IDirect3DVolumeTexture9() = default;
+    IDirect3DVolumeTexture9() : IDirect3DBaseTexture9(D3DRTYPE_VOLUMETEXTURE) {}
 };
 
 class IDirect3DVertexBuffer9 : public IDirect3DResource9 {
@@ -826,7 +875,7 @@ public:
     HRESULT Unlock();
 
 protected:
-    IDirect3DVertexBuffer9() = default;
+    IDirect3DVertexBuffer9() : IDirect3DResource9(D3DRTYPE_VERTEXBUFFER) {}
 };
 
 class IDirect3DIndexBuffer9 : public IDirect3DResource9 {
@@ -835,7 +884,7 @@ public:
     HRESULT Unlock();
 
 protected:
-    IDirect3DIndexBuffer9() = default;
+    IDirect3DIndexBuffer9() : IDirect3DResource9(D3DRTYPE_INDEXBUFFER) {}
 };
 
 class IDirect3DVertexDeclaration9 : public qev_d3d9::refCounted {
@@ -874,6 +923,12 @@ public:
                                       D3DMULTISAMPLE_TYPE multiSample, DWORD multisampleQuality,
                                       BOOL discard, IDirect3DSurface9** surface,
                                       HANDLE* sharedHandle);
+
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** surface, HANDLE* sharedHandle);
+    // Copies a render target into a system-memory surface of its format and size; at a render
+    // scale K the destination may also be K times the size, for every pixel drawn.
+    HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destSurface);
 
     HRESULT SetRenderTarget(DWORD renderTargetIndex, IDirect3DSurface9* renderTarget);
     HRESULT GetRenderTarget(DWORD renderTargetIndex, IDirect3DSurface9** renderTarget);

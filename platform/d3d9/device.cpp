@@ -4,8 +4,11 @@
 //        [SECTION] Draw path.
 #include "platform/d3d9/device.h"
 
+#include "platform/d3d9/faultstate.h"
 #include "platform/d3d9/ffkey.h"
 #include "platform/d3d9/translate.h"
+
+#include "platform/core/debugout.h"
 
 #include "platform/core/renderscale.h"
 #include "platform/win32/win32.h"
@@ -13,7 +16,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace qev_d3d9 {
 
@@ -159,6 +164,9 @@ HRESULT device::create(HWND hwnd, D3DPRESENT_PARAMETERS& pp, device** out)
     d->window = hwnd;
     d->context = context;
     d->pixels.k = qev_platform::renderScale();
+    // As a debug runtime would be asked for: states stored but not drawn are named once each.
+    const char* debug = std::getenv("QEV_D3D9_DEBUG");
+    d->debugOutput = debug && *debug && std::strcmp(debug, "0") != 0;
     liveDevice = d;
     d->presentParameters = pp;
     d->initGl();
@@ -226,7 +234,7 @@ device::~device()
     for (deviceChild* c : std::set<deviceChild*>(children))
         c->orphan();
     children.clear();
-    programs.release();
+    programs.release(gl);
     uniformStream.destroy(gl);
     vertexStream.destroy(gl);
     for (glSampler& s : samplerObjects)
@@ -237,6 +245,15 @@ device::~device()
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
     liveDevice = nullptr;
+}
+
+memoryUse device::memory() const
+{
+    memoryUse use;
+    for (const deviceChild* child : children)
+        child->account(use);
+    use.glBuffers += std::size_t(uniformStream.capacity + vertexStream.capacity);
+    return use;
 }
 
 bool device::beginScene()
@@ -275,6 +292,38 @@ bool device::bindForRead(surface* s)
     gl.bindReadFramebuffer(readFbo.get());
     gl.attachColour(GL_READ_FRAMEBUFFER, s->texture, s->level);
     return QEV_GL(glCheckFramebufferStatus(GL_READ_FRAMEBUFFER)) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+bool device::readPixels(surface* s, void* out)
+{
+    if (!bindForRead(s))
+        return false;
+    const pixelScale scale = scaleFor(s->desc.Usage);
+    // Rows are stored top first, so GL's row order is the picture's.
+    QEV_GL(glReadPixels(0, 0, scale.gl(s->desc.Width), scale.gl(s->desc.Height),
+                        s->info->uploadFormat, s->info->uploadType, out));
+    return true;
+}
+
+HRESULT device::copyToSystemMemory(surface* target, surface* dest)
+{
+    const pixelScale scale = scaleFor(target->desc.Usage);
+    const UINT w = target->desc.Width, h = target->desc.Height;
+    // At the drawn size every pixel goes across; at the program's size, each K × K block's first
+    // pixel, which is the value the program drew there.
+    if (dest->desc.Width == UINT(scale.gl(w)) && dest->desc.Height == UINT(scale.gl(h)))
+        return readPixels(target, dest->bits.data()) ? D3D_OK : D3DERR_INVALIDCALL;
+    if (dest->desc.Width != w || dest->desc.Height != h)
+        return D3DERR_INVALIDCALL;
+    const size_t bpp = size_t(target->info->bytesPerPixel), k = size_t(scale.k);
+    std::vector<std::uint8_t> drawn(dest->bits.size() * k * k);
+    if (!readPixels(target, drawn.data()))
+        return D3DERR_INVALIDCALL;
+    for (size_t y = 0; y < h; ++y) {
+        for (size_t x = 0; x < w; ++x)
+            std::memcpy(&dest->bits[(y * w + x) * bpp], &drawn[(y * k * w * k + x * k) * bpp], bpp);
+    }
+    return D3D_OK;
 }
 
 void device::flushViewport()
@@ -366,18 +415,7 @@ HRESULT device::present()
 
 // [SECTION] Draw path
 
-boundTexture describeTexture(IDirect3DBaseTexture9* texture)
-{
-    boundTexture b;
-    if (auto* t = dynamic_cast<texture2d*>(texture)) {
-        b = {GL_TEXTURE_2D, t->name.get()};
-    } else if (auto* v = dynamic_cast<volumeTexture*>(texture)) {
-        b = {GL_TEXTURE_3D, v->name.get()};
-    }
-    return b;
-}
-
-void device::fillUniforms()
+bool device::fillUniforms()
 {
     ffUniforms& u = uniforms;
     const apiState& st = state;
@@ -443,9 +481,14 @@ void device::fillUniforms()
         g.spotCos[1] = std::cos(l.Phi * 0.5f);
         ++i;
     }
-    const GLintptr offset = uniformStream.write(gl, &u, sizeof(u), uniformAlignment);
-    if (offset >= 0)
-        gl.bindUniformBufferRange(0, uniformStream.name.get(), offset, sizeof(u));
+    // The fault seam can refuse the upload, as a failed map would.
+    const GLintptr offset = faultState().take("UploadUniforms")
+                                ? -1
+                                : uniformStream.write(gl, &u, sizeof(u), uniformAlignment);
+    if (offset < 0)
+        return false;
+    gl.bindUniformBufferRange(0, uniformStream.name.get(), offset, sizeof(u));
+    return true;
 }
 
 void device::flushRaster()
@@ -501,10 +544,34 @@ void device::flushTextures(const ffKey& key)
     for (int s = 0; s < key.stageCount; ++s) {
         if (!key.stages[s].texture)
             continue;
-        const boundTexture b = describeTexture(state.textures[s].get());
+        const textureFacts b = describeTexture(state.textures[s].get());
         gl.bindTexture(s, b.target, b.name);
     }
 }
+
+namespace {
+
+// Whether `count` items of `size` bytes from `first` items in (plus `offset` bytes) stay within
+// `length` bytes; false on any overflow.
+bool fits(std::uint64_t offset, std::uint64_t first, std::uint64_t count, std::uint64_t stride,
+          std::uint64_t last, std::uint64_t length)
+{
+    // The last item needs `last` bytes of its stride, the items before it a whole stride each.
+    return count == 0 || offset + (first + count - 1) * stride + last <= length;
+}
+
+// The smallest and largest index of `count` indices from `start`.
+template <class index>
+void indexRange(const std::uint8_t* bytes, UINT start, UINT count, std::uint32_t& low,
+                std::uint32_t& high)
+{
+    const auto* p = reinterpret_cast<const index*>(bytes) + start;
+    const auto [lo, hi] = std::minmax_element(p, p + count);
+    low = *lo;
+    high = *hi;
+}
+
+} // namespace
 
 HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVertices,
                      UINT userStride, UINT startVertex, bool indexed, UINT startIndex,
@@ -520,6 +587,10 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
     const indexBuffer* indices = state.indices.get();
     if (indexed && (!indices || !indices->store.name))
         return D3DERR_INVALIDCALL;
+    if (HRESULT hr = checkRanges(layout, count, userVertices, startVertex, indexed, startIndex,
+                                 baseVertex);
+        FAILED(hr))
+        return hr;
 
     GLuint buffer = 0;
     std::uintptr_t base = 0;
@@ -533,10 +604,7 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
         stride = GLsizei(userStride);
         startVertex = 0;
     } else {
-        const vertexBuffer* stream0 = state.stream0.get();
-        if (!stream0 || !stream0->store.name || state.streamStride == 0)
-            return D3DERR_INVALIDCALL;
-        buffer = stream0->store.name.get();
+        buffer = state.stream0->store.name.get();
         base = state.streamOffset;
         stride = GLsizei(state.streamStride);
     }
@@ -569,8 +637,10 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
         layoutKey = layoutId(layout);
         lastPoints = points;
         currentProgram = &programs.get(currentKey, gl, pixels);
-        dirty |= dirtyTextures;
+        dirty |= dirtyTextures | dirtyUndrawn;
     }
+    if (debugOutput && (dirty & dirtyUndrawn))
+        reportUndrawn(layout.pretransformed);
     if (!currentProgram->name)
         return D3DERR_DRIVERINTERNALERROR; // the program did not build (see programCache::get)
     gl.useProgram(currentProgram->name.get());
@@ -584,8 +654,12 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
         flushSamplers();
     if (dirty & dirtyTextures)
         flushTextures(currentKey);
-    if (dirty & (dirtyUniforms | dirtyViewport))
-        fillUniforms();
+    if ((dirty & (dirtyUniforms | dirtyViewport)) && !fillUniforms()) {
+        // Drawing with the last draw's matrices and colours would be a wrong picture that
+        // reports success: nothing is drawn, and the next draw tries the upload again.
+        dirty = dirtyUniforms;
+        return D3DERR_DRIVERINTERNALERROR;
+    }
     dirty = 0;
 
     if (indexed) {
@@ -599,6 +673,56 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
         QEV_GL(glDrawArrays(mode, GLint(startVertex), GLsizei(count)));
     }
     return D3D_OK;
+}
+
+HRESULT device::checkRanges(const vertexLayout& layout, UINT count, const void* userVertices,
+                            UINT startVertex, bool indexed, UINT startIndex, INT baseVertex) const
+{
+    if (userVertices)
+        return D3D_OK; // the draw copies exactly `count` vertices of its own
+    const vertexBuffer* stream0 = state.stream0.get();
+    if (!stream0 || !stream0->store.name || state.streamStride == 0)
+        return D3DERR_INVALIDCALL;
+    const std::uint64_t length = stream0->store.length;
+    const std::uint64_t stride = state.streamStride, last = std::uint64_t(layout.size);
+    if (!indexed)
+        return fits(state.streamOffset, startVertex, count, stride, last, length)
+                   ? D3D_OK
+                   : D3DERR_INVALIDCALL;
+
+    // The indices drawn lie within the index buffer, and the vertices they name (base vertex
+    // added) within the vertex buffer: GL would read past either unchecked.
+    const indexBuffer* ib = state.indices.get();
+    const bool wide = ib->format == D3DFMT_INDEX32;
+    const std::uint8_t* bytes = ib->store.shadow.get();
+    if (!fits(0, startIndex, count, wide ? 4 : 2, wide ? 4 : 2, ib->store.length))
+        return D3DERR_INVALIDCALL;
+    std::uint32_t low = 0, high = 0;
+    if (wide)
+        indexRange<std::uint32_t>(bytes, startIndex, count, low, high);
+    else
+        indexRange<std::uint16_t>(bytes, startIndex, count, low, high);
+    const std::int64_t first = std::int64_t(low) + baseVertex;
+    const std::int64_t end = std::int64_t(high) + baseVertex + 1;
+    if (first < 0 ||
+        !fits(state.streamOffset, std::uint64_t(first), std::uint64_t(end - first), stride,
+              last, length))
+        return D3DERR_INVALIDCALL;
+    return D3D_OK;
+}
+
+void device::reportUndrawn(bool pretransformed)
+{
+    undrawn.clear();
+    state.undrawnStates(currentKey.stageCount, pretransformed, undrawn);
+    for (const undrawnState& u : undrawn) {
+        const std::string line = "Direct3D 9 stand-in: " +
+                                 (u.stage >= 0 ? "stage " + std::to_string(u.stage) + " " : "") +
+                                 u.name + " = " + std::to_string(u.value) +
+                                 " is stored but not drawn\n";
+        if (reported.insert(line.substr(0, line.find(" = "))).second)
+            OutputDebugStringA(line.c_str());
+    }
 }
 
 std::uint64_t device::layoutId(const vertexLayout& layout) const

@@ -13,6 +13,7 @@
 #include "platform/d3d9/fixedfunction.h"
 #include "platform/d3d9/globject.h"
 #include "platform/d3d9/glstate.h"
+#include "platform/d3d9/inspect.h"
 #include "platform/d3d9/pixelscale.h"
 #include "platform/d3d9/ref.h"
 #include "platform/d3d9/resources.h"
@@ -22,7 +23,9 @@
 #include <SDL.h>
 
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace qev_d3d9 {
 
@@ -63,7 +66,13 @@ public:
     void disown(deviceChild* child) { children.erase(child); }
     // Binds `s` as the read framebuffer's colour; false when that cannot be read.
     bool bindForRead(surface* s);
+    // Reads a colour surface's pixels as drawn (at the scale it is stored at), rows top first, in
+    // its format's transfer layout; false when it cannot be read.
+    bool readPixels(surface* s, void* out);
+    // GetRenderTargetData behind the API (arguments checked).
+    HRESULT copyToSystemMemory(surface* target, surface* dest);
     int compiledPrograms() const { return programs.compiled(); }
+    memoryUse memory() const; // what the device and its objects hold (inspect.h)
     int failedPrograms() const { return programs.failed(); }
     const pixelScale& scale() const { return pixels; } // API pixels in GL (pixelscale.h)
     // The scale a surface of this usage is stored at: render targets are drawn into at the
@@ -81,7 +90,12 @@ private:
     void flushRaster();
     void flushSamplers();
     void flushTextures(const ffKey& key);
-    void fillUniforms();
+    bool fillUniforms(); // false when the block could not be uploaded
+    // D3DERR_INVALIDCALL when the draw's vertices or indices run past their buffers.
+    HRESULT checkRanges(const vertexLayout& layout, UINT count, const void* userVertices,
+                        UINT startVertex, bool indexed, UINT startIndex, INT baseVertex) const;
+    // Writes one debug line for each state met for the first time at a value not drawn.
+    void reportUndrawn(bool pretransformed);
     std::uint64_t layoutId(const vertexLayout& layout) const;
 
     // [SECTION] API side
@@ -89,6 +103,9 @@ private:
     unsigned dirty = dirtyAll; // dirtyGroup bits the next draw binds
     D3DPRESENT_PARAMETERS presentParameters{};
     bool inScene = false;
+    bool debugOutput = false;       // QEV_D3D9_DEBUG: say which states are not drawn
+    std::set<std::string> reported; // the states already named
+    std::vector<undrawnState> undrawn;
 
     // [SECTION] GL side
     SDL_Window* window = nullptr;
@@ -114,12 +131,5 @@ private:
     bool lastPoints = false;
     std::set<deviceChild*> children;
 };
-
-// The texture a stage samples, as the draw path binds it: GL target and name (0: none).
-struct boundTexture {
-    GLenum target = 0;
-    GLuint name = 0;
-};
-boundTexture describeTexture(IDirect3DBaseTexture9* texture);
 
 } // namespace qev_d3d9

@@ -122,10 +122,19 @@ ffKey fixedFunctionKey(const apiState& state, const vertexLayout& layout,
             }
             }
             const DWORD ttff = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
-            // Texture matrices belong to the vertex pipeline too.
-            if (!layout.pretransformed)
-                st.transformCount = std::uint8_t(std::min<DWORD>(ttff & transformCountMask, 4));
-            st.projected = (ttff & D3DTTFF_PROJECTED) ? 1 : 0;
+            // Texture matrices belong to the vertex pipeline too; the projective divide is a
+            // pixel-pipeline step, so it applies to pre-transformed vertices as well, by the last
+            // coordinate the vertex gives. Sprites replace the coordinates and divide by nothing.
+            const DWORD count = std::min<DWORD>(ttff & transformCountMask, 4);
+            DWORD last = 0;
+            if (!layout.pretransformed) {
+                st.transformed = count > 0 ? 1 : 0;
+                last = count;
+            } else if (st.coordSource < caps::TextureCoordinateSets) {
+                last = k.texcoordSizes[st.coordSource];
+            }
+            if ((ttff & D3DTTFF_PROJECTED) && last >= 2 && !k.pointSprite)
+                st.divideBy = std::uint8_t(last);
         }
         k.stageCount = std::uint8_t(i + 1);
     }

@@ -30,8 +30,8 @@ struct ffStageKey {
     std::uint8_t alphaOp, alphaArg1, alphaArg2; // alphaOp 0: keep the previous alpha
     std::uint8_t texture;                       // textureType sampled by this stage
     std::uint8_t coordSource;                   // ffCoordSource
-    std::uint8_t transformCount;                // 0: as given; 1 to 4: matrix then that many
-    std::uint8_t projected;
+    std::uint8_t transformed;                   // the stage's texture matrix applies
+    std::uint8_t divideBy; // 0, or 2 to 4: the coordinates are divided by that component
     std::uint8_t textureWhite; // reads a texture that is not bound: it reads as opaque white
 };
 

@@ -72,6 +72,35 @@ std::string uniformDeclarations()
     return s;
 }
 
+std::vector<uniformMember> uniformMembers()
+{
+    std::vector<uniformMember> members;
+    const auto add = [&](const std::string& name, std::size_t offset, std::size_t stride = 0) {
+        members.push_back({name, offset, stride});
+    };
+#define QEV_FF_MEMBER_VALUE(type, name) add(#name, offsetof(ffUniforms, name));
+#define QEV_FF_MEMBER_ARRAY(type, name, length)                                                   \
+    add(#name "[0]", offsetof(ffUniforms, name), sizeof(ffUniforms::name[0]));
+#define QEV_FF_LIGHT_VALUE(type, name)                                                             \
+    for (int i = 0; i < 2; ++i)                                                                    \
+        add("lights[" + num(i) + "]." #name,                                                       \
+            offsetof(ffUniforms, lights) + sizeof(ffLight) * std::size_t(i) +                      \
+                offsetof(ffLight, name));
+#define QEV_FF_LIGHT_ARRAY(type, name, length)
+#define QEV_FF_SKIP_LIGHTS(type, name, length)                                                     \
+    if (std::string(#name) != "lights") {                                                          \
+        QEV_FF_MEMBER_ARRAY(type, name, length)                                                    \
+    }
+    QEV_FF_UNIFORMS(QEV_FF_MEMBER_VALUE, QEV_FF_SKIP_LIGHTS)
+    QEV_FF_LIGHT(QEV_FF_LIGHT_VALUE, QEV_FF_LIGHT_ARRAY)
+#undef QEV_FF_MEMBER_VALUE
+#undef QEV_FF_MEMBER_ARRAY
+#undef QEV_FF_LIGHT_VALUE
+#undef QEV_FF_LIGHT_ARRAY
+#undef QEV_FF_SKIP_LIGHTS
+    return members;
+}
+
 std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
 {
     std::string s = "#version 330 core\n";
@@ -188,7 +217,7 @@ std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
             tc = "vec4(posView.xyz, 1.0)";
         else
             tc = paddedSet(st.coordSource, k.texcoordSizes[st.coordSource]);
-        if (st.transformCount)
+        if (st.transformed)
             tc = "textureMatrix[" + num(i) + "] * " + tc;
         s += "    vTex" + num(i) + " = " + tc + ";\n";
     }
@@ -275,8 +304,8 @@ std::string fragmentShaderSource(const ffKey& k)
         if (st.texture) {
             std::string c = k.pointSprite ? "vec4(gl_PointCoord, 0.0, 1.0)" : "vTex" + num(i);
             s += "    vec4 c" + num(i) + " = " + c + ";\n";
-            if (st.projected && st.transformCount >= 2 && !k.pointSprite) {
-                std::string last = std::string(1, "xyzw"[st.transformCount - 1]);
+            if (st.divideBy) {
+                std::string last = std::string(1, "xyzw"[st.divideBy - 1]);
                 s += "    c" + num(i) + " /= c" + num(i) + "." + last + ";\n";
             }
             s += "    vec4 " + t + " = texture(sampler" + num(i) + ", c" + num(i) +
@@ -344,6 +373,30 @@ glShader compile(GLenum type, const std::string& source)
     return shader;
 }
 
+// The first member of the uniform block that GL places elsewhere than ffUniforms does (or does
+// not have), described; empty when every member sits where the struct has it.
+std::string misplacedMember(GLuint program)
+{
+    for (const uniformMember& m : uniformMembers()) {
+        const char* name = m.name.c_str();
+        GLuint index = GL_INVALID_INDEX;
+        QEV_GL(glGetUniformIndices(program, 1, &name, &index));
+        if (index == GL_INVALID_INDEX)
+            return "GL's uniform block has no member " + m.name;
+        GLint offset = -1;
+        QEV_GL(glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &offset));
+        if (offset != GLint(m.offset))
+            return "GL places " + m.name + " at byte " + std::to_string(offset) + ", ffUniforms at " +
+                   std::to_string(m.offset);
+        GLint stride = -1;
+        QEV_GL(glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_ARRAY_STRIDE, &stride));
+        if (stride != GLint(m.stride))
+            return "GL steps through " + m.name + " by " + std::to_string(stride) +
+                   " bytes, ffUniforms by " + std::to_string(m.stride);
+    }
+    return {};
+}
+
 // A linked program whose uniform block GL lays out as ffUniforms is, or none after reporting
 // why not.
 glProgram link(const glShader& vs, const glShader& fs)
@@ -367,6 +420,10 @@ glProgram link(const glShader& vs, const glShader& fs)
             reportFailure("GL lays its uniform block out in " + std::to_string(size) +
                               " bytes, ffUniforms in " + std::to_string(sizeof(ffUniforms)),
                           "");
+            return {};
+        }
+        if (const std::string moved = misplacedMember(n); !moved.empty()) {
+            reportFailure(moved, "");
             return {};
         }
         QEV_GL(glUniformBlockBinding(n, block, 0));
@@ -404,8 +461,10 @@ const ffProgram& programCache::get(const ffKey& key, glState& gl, const pixelSca
     return programs.emplace(key, std::move(p)).first->second;
 }
 
-void programCache::release()
+void programCache::release(glState& gl)
 {
+    for (auto& [key, program] : programs)
+        gl.release(program.name);
     programs.clear();
 }
 

@@ -8,8 +8,10 @@
 #include "platform/d3d9/glstate.h"
 #include "platform/d3d9/pixelscale.h"
 
+#include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace qev_d3d9 {
 
@@ -20,7 +22,8 @@ namespace qev_d3d9 {
 // name, length) for an array. The lists expand into the C++ structs below and into the GLSL the
 // programs declare (uniformDeclarations), so the two cannot drift apart. std140 rounds a vec3 up
 // to 16 bytes unless a float follows it, so every vec3 here is followed by a float, as the C++
-// struct packs it; the program cache checks the block's size against the one GL reports.
+// struct packs it; the program cache checks each member's offset (offsetof in the structs below)
+// and the block's size against what GL reports.
 // Matrices are the API's row-major 16 floats as they are: GLSL reads them as the transpose, so
 // `M * v` in GLSL is the API's row vector times M.
 #define QEV_FF_LIGHT(value, array)                                                                 \
@@ -67,6 +70,16 @@ struct ffUniforms {
 // The GLSL declarations of the light record and the uniform block, from the lists above.
 std::string uniformDeclarations();
 
+// Every member of the block as GL names it, with its byte offset in ffUniforms and, for an array,
+// the bytes from one element to the next (0 for a single value); the array of lights as the
+// fields of its first two records.
+struct uniformMember {
+    std::string name;
+    std::size_t offset;
+    std::size_t stride;
+};
+std::vector<uniformMember> uniformMembers();
+
 // [SECTION] Programs
 
 // Pixel positions and point sizes follow the device's pixel scale.
@@ -83,7 +96,7 @@ public:
     // (or whose uniform block GL lays out otherwise) has no name; its first use writes the
     // reason, with GL's info log, to the debug output.
     const ffProgram& get(const ffKey& key, glState& gl, const pixelScale& scale);
-    void release();
+    void release(glState& gl); // deletes every program through the cache
     int compiled() const { return int(programs.size()); }
     int failed() const; // keys whose program did not build
 

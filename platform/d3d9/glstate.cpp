@@ -363,6 +363,19 @@ void glState::release(glRenderbuffer& name)
     name.reset();
 }
 
+void glState::release(glProgram& name)
+{
+    if (!name)
+        return;
+    // GL keeps a deleted program alive while it is in use, and may hand its name out again: the
+    // cache would then skip binding the new program of that name.
+    if (program == name.get()) {
+        program = 0;
+        QEV_GL(glUseProgram(0));
+    }
+    name.reset();
+}
+
 void glState::release(glBuffer& name)
 {
     if (!name)

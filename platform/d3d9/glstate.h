@@ -4,7 +4,7 @@
 //
 // The cache covers bindings, fixed-function state, sampler parameters and framebuffer
 // attachments. A GL name the cache may hold is deleted through `release`, the one way to let go
-// of a texture, renderbuffer or buffer: it forgets every binding and attachment of the name
+// of a texture, renderbuffer, buffer or program: it forgets every binding and attachment of the name
 // (GL unbinds it, and may hand the name out again) and deletes it.
 //
 // QEV_GL (glcall.h) counts a GL call that does not change cached state (draws, uploads, object
@@ -91,6 +91,7 @@ public:
     void release(glTexture& texture);
     void release(glRenderbuffer& renderbuffer);
     void release(glBuffer& buffer);
+    void release(glProgram& program); // the program in use is first put out of use
 
     // Sets up attribute `index` of the bound vertex array (disabled when !a.enabled).
     void vertexAttribute(int index, const attribute& a);

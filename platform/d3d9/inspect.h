@@ -10,6 +10,7 @@
 
 #include "platform/d3d9/d3d9.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,5 +30,19 @@ std::uint64_t glCallCount();
 
 // Number of GL objects (buffers, textures, framebuffers, programs, ...) the stand-in holds now.
 long liveGlObjectCount();
+
+// Bytes the live device's objects hold now, by owner: the system-memory copies the stand-in keeps
+// (what Lock hands out), and the GL storage it asked for (what the driver holds for it, at the
+// render scale; the driver's own overhead not counted).
+struct memoryUse {
+    std::size_t textureCopies = 0; // 2D textures' locked or kept levels
+    std::size_t volumeCopies = 0;  // volume textures' levels
+    std::size_t bufferCopies = 0;  // vertex and index buffers
+    std::size_t surfaceCopies = 0; // system-memory surfaces (read-backs)
+    std::size_t glTextures = 0;    // 2D and volume textures the program fills
+    std::size_t glTargets = 0;     // render targets, the back buffer and depth buffers
+    std::size_t glBuffers = 0;     // vertex and index buffers, and the device's stream buffers
+};
+memoryUse liveMemoryUse();
 
 } // namespace qev_d3d9

@@ -83,7 +83,7 @@ float caps::probedMaxPointSize()
     return maxPointSizeSeen;
 }
 
-D3DCAPS9 caps::deviceCaps()
+D3DCAPS9 caps::deviceCaps(int scale)
 {
     D3DCAPS9 c{};
     c.DeviceType = D3DDEVTYPE_HAL;
@@ -100,8 +100,7 @@ D3DCAPS9 caps::deviceCaps()
     c.MaxTextureBlendStages = MaxTextureStages;
     c.MaxSimultaneousTextures = MaxTextureStages;
     c.MaxActiveLights = MaxActiveLights;
-    // In the program's pixels: at render scale K a point is drawn K times larger.
-    c.MaxPointSize = pixelScale{qev_platform::renderScale()}.apiPointSize(probedMaxPointSize());
+    c.MaxPointSize = pixelScale{scale}.apiPointSize(probedMaxPointSize());
     c.MaxPrimitiveCount = 0xFFFFFF;
     c.MaxVertexIndex = 0xFFFFFF;
     c.MaxStreams = MaxStreams;
@@ -154,7 +153,8 @@ HRESULT IDirect3D9::GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS9*
         return D3DERR_INVALIDCALL;
     if (deviceType != D3DDEVTYPE_HAL)
         return D3DERR_NOTAVAILABLE;
-    *caps = qev_d3d9::caps::deviceCaps();
+    // The adapter's answer: what a device made now, at the current render scale, would report.
+    *caps = qev_d3d9::caps::deviceCaps(qev_platform::renderScale());
     return D3D_OK;
 }
 
@@ -180,7 +180,7 @@ HRESULT IDirect3D9::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focus
         vertexProcessing != D3DCREATE_MIXED_VERTEXPROCESSING)
         return D3DERR_INVALIDCALL;
     if (vertexProcessing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
-        !(qev_d3d9::caps::deviceCaps().DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT))
+        !(qev_d3d9::caps::deviceCaps(1).DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT))
         return D3DERR_INVALIDCALL;
     HWND window = pp->hDeviceWindow ? pp->hDeviceWindow : focusWindow;
     qev_d3d9::device* d = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/d3d9/resources.h"
 
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/inspect.h"
 
 #include <algorithm>
 #include <cstring>
@@ -63,6 +64,23 @@ void applySwizzle(GLenum target, const formatInfo* info)
 
 } // namespace
 
+textureFacts describeTexture(IDirect3DBaseTexture9* texture)
+{
+    if (!texture)
+        return {};
+    switch (texture->GetType()) {
+    case D3DRTYPE_TEXTURE: {
+        auto* t = static_cast<texture2d*>(texture);
+        return {texture2D, GL_TEXTURE_2D, t->name.get(), t->levels, t->owner};
+    }
+    case D3DRTYPE_VOLUMETEXTURE: {
+        auto* v = static_cast<volumeTexture*>(texture);
+        return {texture3D, GL_TEXTURE_3D, v->name.get(), v->levels, v->owner};
+    }
+    default: return {}; // no other texture type is made
+    }
+}
+
 // [SECTION] surface
 
 surface::surface(device* o, kind k, const D3DSURFACE_DESC& d)
@@ -92,6 +110,13 @@ HRESULT surface::allocate()
         QEV_GL(glRenderbufferStorage(GL_RENDERBUFFER, info->internalFormat,
                                      owner->scale().gl(desc.Width),
                                      owner->scale().gl(desc.Height)));
+    } else if (what == kind::systemMemory) {
+        try {
+            bits.assign(size_t(desc.Width) * desc.Height * size_t(info->bytesPerPixel), 0);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        return D3D_OK;
     } else if (what == kind::backBuffer) {
         storage = glTexture::make();
         texture = storage.get();
@@ -104,11 +129,45 @@ HRESULT surface::allocate()
     return allocationResult();
 }
 
+void surface::account(memoryUse& use) const
+{
+    use.surfaceCopies += bits.size();
+    if (what == kind::backBuffer || what == kind::depthStencil) {
+        const pixelScale scale = owner ? owner->scale() : pixelScale{};
+        use.glTargets += std::size_t(scale.gl(desc.Width)) * std::size_t(scale.gl(desc.Height)) *
+                         std::size_t(info->bytesPerPixel);
+    }
+}
+
+HRESULT surface::lock(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags)
+{
+    (void)flags; // nothing goes back to GL, so a read-only lock is like any other
+    const LONG w = LONG(desc.Width), h = LONG(desc.Height);
+    const RECT r = rect ? *rect : RECT{0, 0, w, h};
+    if (!out || what != kind::systemMemory || locked || r.left < 0 || r.top < 0 || r.right > w ||
+        r.bottom > h || r.left >= r.right || r.top >= r.bottom)
+        return D3DERR_INVALIDCALL;
+    const size_t pitch = size_t(w) * size_t(info->bytesPerPixel);
+    out->Pitch = INT(pitch);
+    out->pBits = bits.data() + size_t(r.top) * pitch + size_t(r.left) * size_t(info->bytesPerPixel);
+    locked = true;
+    return D3D_OK;
+}
+
+HRESULT surface::unlock()
+{
+    if (!locked)
+        return D3DERR_INVALIDCALL;
+    locked = false;
+    return D3D_OK;
+}
+
 // [SECTION] texture2d
 
 texture2d::texture2d(device* o, const D3DSURFACE_DESC& level0, UINT count)
     : deviceChild(o), top(level0), levels(count), info(findFormat(level0.Format)), shadow(count),
-      lockedRects(count, RECT{0, 0, 0, 0}), readOnly(count, false), surfaces(count, nullptr)
+      filled(count, false), lockedRects(count, RECT{0, 0, 0, 0}), readOnly(count, false),
+      surfaces(count, nullptr)
 {
 }
 
@@ -120,6 +179,18 @@ texture2d::~texture2d()
 void texture2d::releaseGl()
 {
     owner->glCache().release(name);
+}
+
+void texture2d::account(memoryUse& use) const
+{
+    const pixelScale scale = owner ? owner->scaleFor(top.Usage) : pixelScale{};
+    std::size_t gl = 0;
+    for (UINT l = 0; l < levels; ++l) {
+        use.textureCopies += shadow[l].size();
+        const std::size_t k = std::size_t(l == 0 ? scale.k * storageScale : scale.k);
+        gl += levelWidth(l) * k * levelHeight(l) * k * std::size_t(info->bytesPerPixel);
+    }
+    ((top.Usage & D3DUSAGE_RENDERTARGET) ? use.glTargets : use.glTextures) += gl;
 }
 
 UINT texture2d::levelWidth(UINT level) const
@@ -165,8 +236,15 @@ HRESULT texture2d::lock(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DW
         return D3DERR_INVALIDCALL;
     std::vector<std::uint8_t>& bits = shadow[level];
     const size_t pitch = size_t(w) * size_t(info->bytesPerPixel);
-    if (bits.empty())
+    if (bits.empty()) {
+        // A level never sent to GL reads as zeros; one sent reads back as GL holds it.
         bits.assign(pitch * size_t(h), 0);
+        if (filled[level]) {
+            owner->glCache().bindTextureForUpload(GL_TEXTURE_2D, name.get());
+            QEV_GL(glGetTexImage(GL_TEXTURE_2D, GLint(level), info->uploadFormat, info->uploadType,
+                                 bits.data()));
+        }
+    }
     lockedRects[level] = r;
     readOnly[level] = (flags & D3DLOCK_READONLY) != 0;
     locked->Pitch = INT(pitch);
@@ -181,19 +259,34 @@ HRESULT texture2d::unlock(UINT level)
         return D3DERR_INVALIDCALL;
     RECT r = lockedRects[level];
     lockedRects[level] = RECT{0, 0, 0, 0};
-    if (readOnly[level])
-        return D3D_OK;
+    if (!readOnly[level])
+        upload(level, r);
+    if (!keepsCopy())
+        std::vector<std::uint8_t>().swap(shadow[level]);
+    return D3D_OK;
+}
+
+void texture2d::upload(UINT level, const RECT& r)
+{
+    filled[level] = true;
     const size_t bpp = size_t(info->bytesPerPixel);
     const size_t w = levelWidth(level);
     owner->glCache().bindTextureForUpload(GL_TEXTURE_2D, name.get());
     if (levels == 1 && uploadFiner(r))
-        return D3D_OK;
+        return;
     owner->glCache().unpackLayout(GLint(w), 0);
     const std::uint8_t* first =
         shadow[level].data() + size_t(r.top) * w * bpp + size_t(r.left) * bpp;
     QEV_GL(glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.left, r.top, r.right - r.left,
                            r.bottom - r.top, info->uploadFormat, info->uploadType, first));
-    return D3D_OK;
+}
+
+// Dynamic textures are locked again and again: reading them back each time would wait for GL.
+// A single-level texture at a render scale above 1 may hold a finer raster than its texels
+// (uploadFiner), which a read-back would not give as the program wrote it.
+bool texture2d::keepsCopy() const
+{
+    return (top.Usage & D3DUSAGE_DYNAMIC) || (levels == 1 && owner->scale().k > 1);
 }
 
 // At a render scale above 1, a single-level texture filled whole from a text bitmap takes the
@@ -245,6 +338,15 @@ volumeTexture::~volumeTexture()
 void volumeTexture::releaseGl()
 {
     owner->glCache().release(name);
+}
+
+void volumeTexture::account(memoryUse& use) const
+{
+    for (UINT l = 0; l < levels; ++l) {
+        use.volumeCopies += shadow[l].size();
+        const D3DVOLUME_DESC d = levelDesc(l);
+        use.glTextures += std::size_t(d.Width) * d.Height * d.Depth * std::size_t(info->bytesPerPixel);
+    }
 }
 
 UINT volumeTexture::levelExtent(UINT level, UINT extent) const
@@ -325,11 +427,10 @@ HRESULT bufferStore::create(glState& gl, UINT length, DWORD u, D3DPOOL p)
 {
     usage = u;
     pool = p;
-    try {
-        shadow.assign(length, 0);
-    } catch (const std::bad_alloc&) {
+    shadow.reset(static_cast<std::uint8_t*>(std::calloc(length, 1)));
+    if (!shadow)
         return E_OUTOFMEMORY;
-    }
+    this->length = length;
     name = glBuffer::make();
     gl.bindCopyWriteBuffer(name.get());
     QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(length), nullptr,
@@ -341,7 +442,7 @@ HRESULT bufferStore::lock(UINT offset, UINT size, void** data, DWORD flags)
 {
     if (!data || !name)
         return D3DERR_INVALIDCALL;
-    const UINT length = UINT(shadow.size());
+
     if (size == 0)
         size = offset <= length ? length - offset : 0;
     if (offset > length || size > length - offset) {
@@ -361,7 +462,7 @@ HRESULT bufferStore::lock(UINT offset, UINT size, void** data, DWORD flags)
         lockFlags = (lockFlags & flags & everyLock) | ((lockFlags | flags) & ~everyLock);
     }
     ++lockCount;
-    *data = shadow.data() + offset;
+    *data = shadow.get() + offset;
     return D3D_OK;
 }
 
@@ -374,31 +475,31 @@ HRESULT bufferStore::unlock(glState& gl)
     if ((lockFlags & D3DLOCK_READONLY) || lockEnd == lockBegin)
         return D3D_OK;
     gl.bindCopyWriteBuffer(name.get());
-    const GLsizeiptr length = GLsizeiptr(shadow.size());
+    const GLsizeiptr whole = GLsizeiptr(length);
     const GLenum hint = (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
-    if (lockBegin == 0 && GLsizeiptr(lockEnd) == length) {
+    if (lockBegin == 0 && GLsizeiptr(lockEnd) == whole) {
         // The whole buffer is rewritten: new storage with the new contents, so draws that still
         // read the old contents keep them and nothing waits. This also keeps a whole-buffer
         // NOOVERWRITE lock (rewriting what earlier draws may still read) safe.
-        QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, length, shadow.data(), hint));
+        QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, whole, shadow.get(), hint));
         return D3D_OK;
     }
     const bool discard = (lockFlags & D3DLOCK_DISCARD) && (usage & D3DUSAGE_DYNAMIC);
     if (discard)
-        QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, length, nullptr, hint));
+        QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, whole, nullptr, hint));
     if (discard || (lockFlags & D3DLOCK_NOOVERWRITE)) {
         // New storage, or the caller promised not to touch what pending draws read.
         void* target = QEV_GL(glMapBufferRange(
             GL_COPY_WRITE_BUFFER, GLintptr(lockBegin), GLsizeiptr(lockEnd - lockBegin),
             GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT));
         if (target) {
-            std::memcpy(target, shadow.data() + lockBegin, lockEnd - lockBegin);
+            std::memcpy(target, shadow.get() + lockBegin, lockEnd - lockBegin);
             QEV_GL(glUnmapBuffer(GL_COPY_WRITE_BUFFER));
             return D3D_OK;
         }
     }
     QEV_GL(glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(lockBegin),
-                           GLsizeiptr(lockEnd - lockBegin), shadow.data() + lockBegin));
+                           GLsizeiptr(lockEnd - lockBegin), shadow.get() + lockBegin));
     return D3D_OK;
 }
 
@@ -416,6 +517,11 @@ void vertexBuffer::releaseGl()
 {
     store.release(owner);
 }
+void vertexBuffer::account(memoryUse& use) const
+{
+    use.bufferCopies += store.length;
+    use.glBuffers += store.length;
+}
 
 indexBuffer::indexBuffer(device* o) : deviceChild(o) {}
 indexBuffer::~indexBuffer()
@@ -425,6 +531,11 @@ indexBuffer::~indexBuffer()
 void indexBuffer::releaseGl()
 {
     store.release(owner);
+}
+void indexBuffer::account(memoryUse& use) const
+{
+    use.bufferCopies += store.length;
+    use.glBuffers += store.length;
 }
 
 } // namespace qev_d3d9

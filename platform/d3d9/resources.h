@@ -2,7 +2,9 @@
 // vertex declarations, each the one implementation of its API interface.
 //
 // Lockable resources keep a system-memory copy (what Lock hands out) and send the locked part to
-// GL on Unlock. Rows are stored top row first both in the copy and in GL (row 0 = GL row 0), so
+// GL on Unlock. A 2D texture's level keeps its copy only while locked, unless it is dynamic (locked
+// again and again) or may take a finer raster (pixelscale.h): a later Lock reads the level back
+// from GL, so the images a program loads once are held by GL alone. Rows are stored top row first both in the copy and in GL (row 0 = GL row 0), so
 // an image drawn into a target and sampled later keeps its orientation with no flip anywhere.
 #pragma once
 
@@ -16,11 +18,14 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace qev_d3d9 {
 
 class device;
+struct memoryUse;
 
 // Holds GL names made in a device's context. When the device goes first, it deletes the names
 // and cuts the link; every later call on the object fails with D3DERR_INVALIDCALL.
@@ -33,6 +38,8 @@ public:
 
     // Deletes the GL names (the owner's context is current).
     virtual void releaseGl() = 0;
+    // Adds the bytes this object holds, in system memory and in GL storage (inspect.h).
+    virtual void account(memoryUse& use) const = 0;
     // From the destructors: deletes the GL names, if still linked, with the owner's context
     // current.
     void dropGl();
@@ -43,14 +50,32 @@ public:
 
 class texture2d;
 
+// What a stage has bound, as the fixed-function key needs it.
+enum textureType : std::uint8_t { textureNone = 0, texture2D = 1, texture3D = 2 };
+
+// What the stand-in needs of any texture, found by the resource type it was made as (the stand-in
+// makes 2D and volume textures; a render target is a 2D texture's level): its type for the key,
+// its GL target and name, its levels and its device. All zero for null.
+struct textureFacts {
+    textureType type = textureNone;
+    GLenum target = 0;
+    GLuint name = 0;
+    UINT levels = 0;
+    device* owner = nullptr;
+};
+textureFacts describeTexture(IDirect3DBaseTexture9* texture);
+
 class surface final : public IDirect3DSurface9, public deviceChild {
 public:
-    enum class kind { textureLevel, backBuffer, depthStencil };
+    enum class kind { textureLevel, backBuffer, depthStencil, systemMemory };
 
     surface(device* owner, kind k, const D3DSURFACE_DESC& desc);
     ~surface() override;
     void releaseGl() override;
-    HRESULT allocate(); // storage of a back buffer or depth-stencil surface
+    void account(memoryUse& use) const override;
+    HRESULT allocate(); // storage of a back buffer, depth-stencil or system-memory surface
+    HRESULT lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
+    HRESULT unlock();
 
     kind what;
     D3DSURFACE_DESC desc;
@@ -59,7 +84,9 @@ public:
     glTexture storage;           // the back buffer's colour storage
     glRenderbuffer renderbuffer; // depth-stencil storage
     int level = 0;
-    ref<texture2d> container; // a texture level's texture, kept while this surface lives
+    ref<texture2d> container;        // a texture level's texture, kept while this surface lives
+    std::vector<std::uint8_t> bits; // a system-memory surface's pixels, rows top first
+    bool locked = false;
 };
 
 class texture2d final : public IDirect3DTexture9, public deviceChild {
@@ -67,6 +94,7 @@ public:
     texture2d(device* owner, const D3DSURFACE_DESC& level0, UINT levels);
     ~texture2d() override;
     void releaseGl() override;
+    void account(memoryUse& use) const override;
 
     HRESULT allocate();
     UINT levelWidth(UINT level) const;
@@ -75,14 +103,18 @@ public:
     bool lockable() const;
     HRESULT lock(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
     HRESULT unlock(UINT level);
+    void upload(UINT level, const RECT& written); // sends the written part of the level's copy
     bool uploadFiner(const RECT& written);
+    // Whether a level's copy is kept after Unlock (see resources.cpp).
+    bool keepsCopy() const;
 
     D3DSURFACE_DESC top;
     UINT levels;
     int storageScale = 1; // GL holds level 0 this many times larger than its size
     const formatInfo* info;
     glTexture name;
-    std::vector<std::vector<std::uint8_t>> shadow; // per level; empty when not lockable
+    std::vector<std::vector<std::uint8_t>> shadow; // per level, while locked (or kept, keepsCopy)
+    std::vector<bool> filled;                      // per level: something was sent to GL
     std::vector<RECT> lockedRects;                 // per level; right == 0 when not locked
     std::vector<bool> readOnly;                    // per level: its lock sends nothing back
     std::vector<surface*> surfaces;                // level surfaces handed out, not referenced
@@ -93,6 +125,7 @@ public:
     volumeTexture(device* owner, const D3DVOLUME_DESC& level0, UINT levels);
     ~volumeTexture() override;
     void releaseGl() override;
+    void account(memoryUse& use) const override;
 
     HRESULT allocate();
     UINT levelExtent(UINT level, UINT extent) const;
@@ -120,7 +153,13 @@ public:
     glBuffer name;
     DWORD usage = 0;
     D3DPOOL pool = D3DPOOL_DEFAULT;
-    std::vector<std::uint8_t> shadow;
+    // The copy Lock hands out, zeros until written. It comes from calloc, so the pages of a buffer
+    // sized for the worst case stay unmapped until the program writes them.
+    struct freeBytes {
+        void operator()(std::uint8_t* p) const noexcept { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t[], freeBytes> shadow;
+    UINT length = 0;
     int lockCount = 0; // nested locks send their union on the last Unlock
     UINT lockBegin = 0, lockEnd = 0;
     DWORD lockFlags = 0;
@@ -131,6 +170,7 @@ public:
     explicit vertexBuffer(device* owner);
     ~vertexBuffer() override;
     void releaseGl() override;
+    void account(memoryUse& use) const override;
 
     DWORD fvf = 0;
     bufferStore store;
@@ -141,13 +181,19 @@ public:
     explicit indexBuffer(device* owner);
     ~indexBuffer() override;
     void releaseGl() override;
+    void account(memoryUse& use) const override;
 
     D3DFORMAT format = D3DFMT_INDEX16;
     bufferStore store;
 };
 
-class vertexDeclaration final : public IDirect3DVertexDeclaration9 {
+// Holds no GL name, but belongs to its device as the buffers do.
+class vertexDeclaration final : public IDirect3DVertexDeclaration9, public deviceChild {
 public:
+    explicit vertexDeclaration(device* owner) : deviceChild(owner) {}
+    void releaseGl() override {}
+    void account(memoryUse&) const override {}
+
     std::vector<D3DVERTEXELEMENT9> elements;
     vertexLayout layout;
 };

@@ -1,5 +1,7 @@
 #include "platform/d3d9/vertexlayout.h"
 
+#include <algorithm>
+
 namespace qev_d3d9 {
 
 namespace {
@@ -87,6 +89,15 @@ bool elementFormat(BYTE type, int offset, vertexElement& e)
     }
 }
 
+// Bytes one element takes in a vertex.
+int elementBytes(const vertexElement& e)
+{
+    if (e.size == GL_BGRA)
+        return 4;
+    const int component = e.type == GL_FLOAT ? 4 : e.type == GL_SHORT ? 2 : 1;
+    return int(e.size) * component;
+}
+
 } // namespace
 
 bool layoutFromElements(const D3DVERTEXELEMENT9* elements, vertexLayout& out)
@@ -126,8 +137,9 @@ bool layoutFromElements(const D3DVERTEXELEMENT9* elements, vertexLayout& out)
                 return false;
             out.texcoord[e->UsageIndex] = v;
             break;
-        default: break; // components fixed function does not read
+        default: continue; // components fixed function does not read
         }
+        out.size = std::max(out.size, int(e->Offset) + elementBytes(v));
     }
     return out.position.present;
 }

@@ -23,7 +23,9 @@ struct vertexLayout {
     bool pretransformed = false; // XYZRHW / POSITIONT: screen pixels, no transform or lighting
     vertexElement position, normal, psize, diffuse, specular;
     vertexElement texcoord[caps::TextureCoordinateSets];
-    int size = 0; // bytes a vertex of a flexible format takes
+    // Bytes of a vertex the draw reads: a flexible format's whole vertex, a declaration's up to
+    // the end of the last element fed (what a draw's range check needs of the last vertex).
+    int size = 0;
 };
 
 // Attribute locations in every generated program.

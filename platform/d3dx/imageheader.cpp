@@ -76,14 +76,30 @@ imageHeader readJpeg(const unsigned char* data, std::size_t size)
 
 } // namespace
 
-imageHeader readImageHeader(const unsigned char* data, std::size_t size)
+imageKind imageKindOf(const unsigned char* data, std::size_t size)
 {
     static const unsigned char pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (!data)
-        return {};
+        return imageKind::unknown;
     if (size >= 8 && std::memcmp(data, pngSignature, 8) == 0)
-        return readPng(data, size);
+        return imageKind::png;
     if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
-        return readJpeg(data, size);
-    return {};
+        return imageKind::jpeg;
+    return imageKind::unknown;
+}
+
+imageHeader readImageHeader(const unsigned char* data, std::size_t size)
+{
+    switch (imageKindOf(data, size)) {
+    case imageKind::png: return readPng(data, size);
+    case imageKind::jpeg: return readJpeg(data, size);
+    default: return {};
+    }
+}
+
+std::uint64_t imageFileBound(int width, int height)
+{
+    const std::uint64_t w = std::uint64_t(width > 0 ? width : 0);
+    const std::uint64_t h = std::uint64_t(height > 0 ? height : 0);
+    return 2 * h * (1 + 8 * w) + (std::uint64_t(1) << 20);
 }

@@ -264,15 +264,15 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND, DLGPROC p
     if (!source || !procedure || running) {
         setLastErrorText(!source ? "The specified resource name cannot be found in the image file."
                                  : "no dialog procedure, or a dialog is already running");
-        return 0;
+        return -1;
     }
     videoSession video;
     if (!video.ready)
-        return 0;
+        return -1;
     runningDialog d;
     if (!d.view.create(*source)) {
         setLastErrorText(std::string("no font for the dialog: ") + source->face);
-        return 0;
+        return -1;
     }
     // The window's pixels in plain memory: a framebuffer through an accelerated renderer would
     // need OpenGL, and getting it would recreate the window under a new X window.
@@ -286,13 +286,13 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND, DLGPROC p
                          SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
     if (!d.window) {
         setLastErrorText(SDL_GetError());
-        return 0;
+        return -1;
     }
     SDL_SetWindowHitTest(d.window, hitTest, &d.view);
     if (!SDL_GetWindowSurface(d.window)) {
         setLastErrorText(SDL_GetError());
         SDL_DestroyWindow(d.window);
-        return 0;
+        return -1;
     }
     d.procedure = procedure;
     running = &d;

@@ -26,8 +26,8 @@
 //   text with the pointer.
 //
 // Where no dialog can be shown (no display, or a video driver nobody can see, such as
-// "offscreen" or "dummy"; no such resource; no font), DialogBoxParamA returns 0 and leaves the
-// reason in lastErrorText(). One dialog runs at a time; the calls below act on the running one.
+// "offscreen" or "dummy"; no such resource; no font), DialogBoxParamA returns -1, as Win32 does,
+// and leaves the reason in lastErrorText(). One dialog runs at a time; the calls below act on the running one.
 // A control's handle from GetDlgItem is only for these calls: it is no SDL window.
 #pragma once
 
@@ -58,7 +58,7 @@ constexpr WORD HIWORD(std::uintptr_t value)
 // Makes `dialog` the program module's dialog resource `id`; the template is kept by reference.
 void registerDialogResource(int id, const dialogTemplate& dialog);
 
-// Runs the dialog modally and returns what the procedure gave EndDialog; 0 when no dialog could
+// Runs the dialog modally and returns what the procedure gave EndDialog; -1 when no dialog could
 // be shown. instance names the module (null: the program's own), owner is ignored.
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure,
                         LPARAM initParam);

@@ -1,5 +1,6 @@
-// Format names, logFormat and the format decisions that need no device.
+// Format names, logFormat (formatnames.h) and the format decisions that need no device (dxbase.h).
 #include "d3d/dxbase.h"
+#include "d3d/formatnames.h"
 
 #include "app/exception.h"
 #include "tests/support/source.h"

@@ -382,11 +382,10 @@ const badFile badFiles[] = {
      }},
     {"directory", [](const char* path) { fs::create_directory(path); }},
     {"pipe", [](const char* path) { mkfifo(path, 0600); }}, // opening it would block
-    {"unreadable",
-     [](const char* path) {
-         writeBytes(path, toneMp3());
-         fs::permissions(path, fs::perms::none);
-     }},
+    // A regular file whose reading fails, for every user, the superuser included (a file without
+    // permissions would be read by the superuser, as CI runs): this process's memory, which
+    // has nothing mapped at address 0.
+    {"readFails", [](const char* path) { fs::create_symlink("/proc/self/mem", path); }},
 };
 
 void PrintTo(const badFile& file, std::ostream* out)
@@ -398,8 +397,6 @@ class badFileTest : public musicTest, public ::testing::WithParamInterface<badFi
 
 TEST_P(badFileTest, leavesTheOutputSilent)
 {
-    if (std::string(GetParam().name) == "unreadable" && geteuid() == 0)
-        GTEST_SKIP() << "the superuser reads any file";
     GetParam().make("brumvalp.mp3");
     EXPECT_TRUE(silent(playBriefly()));
     EXPECT_EQ(player.currentSource, nullptr);

@@ -129,13 +129,13 @@ TEST_F(scenes, cloudFrameSetsItsLightAndLeavesTheLastShellOnTheVolume)
 }
 
 // Every fixed-function program a whole run asks for builds: each state combination the demo
-// meets from its first second to its last (one frame a second meets all nine that ten frames a
-// second meet) compiles and links.
+// meets from its first second to its last (one frame a second meets all that ten frames a second
+// meet) compiles and links. The device is the suite's, so its programs may have been built by
+// earlier tests; what counts is that none of them failed, whoever asked first.
 TEST_F(scenes, everyProgramOfAWholeRunBuilds)
 {
     for (int second = 0; second <= 130; ++second)
         drawFrame(*demo, float(second));
-    EXPECT_GE(qev_d3d9::compiledProgramCount(), 9);
     EXPECT_EQ(qev_d3d9::failedProgramCount(), 0);
 }
 

@@ -296,7 +296,7 @@ TEST(vertexbuffer, restoreWorkingAndResizeKeepTheVertices)
     vb.restoreWorking();
     EXPECT_EQ(vb.working, vb.reference);
 
-    const std::vector<unsigned char> before = vb.reference;
+    const zeroedVector<unsigned char> before = vb.reference;
     IDirect3DVertexBuffer9* oldFirst = vb.chunks[0];
     oldFirst->AddRef(); // keep it alive to compare
     EXPECT_EQ(traceOf([&] { vb.resize(1000); }), "SET NR VERTICES =  1000\n");
@@ -312,6 +312,15 @@ TEST(vertexbuffer, restoreWorkingAndResizeKeepTheVertices)
     EXPECT_EQ(traceOf([&] { vb.resize(70000); }),
               "SET NR VERTICES =  70000\nnr vertexbuffers = 2\nleftovers = 4465\n");
     EXPECT_TRUE(std::equal(before.begin(), before.begin() + 1000 * 36, vb.reference.begin()));
+    // Shrunk, then grown again within the storage it keeps: the regrown part reads as zeros, as a
+    // std::vector's would, not as what the longer size left there.
+    traceOf([&] {
+        vb.resize(10);
+        vb.resize(1000);
+    });
+    const auto zero = [](unsigned char b) { return b == 0; };
+    EXPECT_TRUE(std::all_of(vb.working.begin() + 10 * 36, vb.working.end(), zero));
+    EXPECT_TRUE(std::all_of(vb.reference.begin() + 10 * 36, vb.reference.end(), zero));
 
     testing::internal::CaptureStderr();
     vertexbuffer never(testDevice(), 30, false, 1, false, false);

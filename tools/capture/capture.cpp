@@ -3,45 +3,44 @@
 //   qev-capture --time T [--fps F] [--out FILE.png]
 //   qev-capture --from A --to B --fps F [--out DIR]         (DIR/frame-00000.png, ...)
 //   qev-capture --from A --to B --fps F --video FILE.mp4    (needs ffmpeg on PATH)
-//   qev-capture --long-run FRAMES                           (memory over a long run)
+//   qev-capture --long-run FRAMES [--pass P]                (memory over a long run)
 //   --scale K (1 to 4, with any of them) renders K times the demo's width and height
 //
+// One source for both builds: the frames are read back through the API as any program would
+// (GetRenderTargetData into a system-memory surface, then locked), and what differs between the
+// systems (PNG writer, pipes, memory figures, the scale option) is in host.h.
+//
 // The content is built exactly as the demo builds it, from the images and music in the working
-// directory (or, when it holds none of them, in the installed data folder), on SDL's offscreen
-// video driver. Frames are drawn in time order with the demo's own
+// directory (or, when it holds none of them, in the installed data folder), on Linux on SDL's
+// offscreen video driver. Frames are drawn in time order with the demo's own
 // frame function, so the device state and the random sequence carry over from frame to frame as
 // in the running demo; one unsaved frame a step before the first gives the first frame the
-// carried-over state the demo would have. There is no real-time clock and no sleeping: t is
+// carried-over state the demo would have (drawWarmUpFrame). There is no real-time clock and no sleeping: t is
 // A + k / F. A range without --out or --video renders and reads back every frame and reports
 // the rate, which is how the benchmark measures each scene.
 //
 // The scale is a creation option of the platform stand-ins: the demo builds its content and draws
 // in its own 640 × 480 units, and the device draws each of its pixels as K × K.
 //
-// --long-run draws FRAMES frames in passes of 2,000 over the whole timeline (0 to 110 s, the end
-// picture included), reading each back and writing nothing, and after every pass reports the
-// resident memory and the GL objects the device holds: after the first pass every scene has made
-// what it needs, so later passes show any growth.
+// --long-run draws FRAMES frames in passes of P (2,000 unless --pass says) over the whole
+// timeline (0 to 110 s, the end picture included), reading each back and writing nothing, and
+// after every pass reports the resident memory and the GL objects the device holds: after the
+// first pass every scene has made what it needs, so later passes show any growth. From the end
+// of the second pass to the end of the last, resident memory may grow by at most
+// longRunMemoryBound (allocator and driver caches settling) and the GL objects not at all;
+// otherwise the run says so and exits with status 4.
 #include "demo/content.h"
-#include "platform/core/renderscale.h"
-#include "platform/d3d9/inspect.h"
-#include "tools/capture/failure.h"
-
-#include <SDL.h>
-#include <SDL_image.h>
-
-#include <unistd.h>
+#include "app/exception.h"
+#include "tools/capture/host.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -59,7 +58,12 @@ struct options {
     std::string out;
     std::string video;
     long longRun = 0; // frames, when a long run is asked for
+    long pass = 2000; // frames of one pass of a long run
+    bool startup = false; // report start-up step by step and memory by owner
 };
+
+// The growth of resident memory a long run allows from its second pass to its last.
+constexpr double longRunMemoryBound = 8.0; // MiB
 
 [[noreturn]] void usage(const char* why)
 {
@@ -68,7 +72,8 @@ struct options {
                  "usage: qev-capture --time T [--fps F] [--out FILE.png]\n"
                  "       qev-capture --from A --to B --fps F [--out DIR | --video FILE.mp4]\n"
                  "       either with --scale K (K = 1 to 4) for K times the width and height\n"
-                 "       qev-capture --long-run FRAMES\n",
+                 "       and --startup for start-up step by step and memory by owner\n"
+                 "       qev-capture --long-run FRAMES [--pass P]\n",
                  why);
     std::exit(2);
 }
@@ -88,6 +93,10 @@ options parse(int argc, char** argv)
     bool haveFrom = false, haveTo = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--startup") {
+            o.startup = true;
+            continue;
+        }
         if (i + 1 >= argc)
             usage(("missing value after " + a).c_str());
         const char* v = argv[++i];
@@ -108,15 +117,19 @@ options parse(int argc, char** argv)
             o.video = v;
         } else if (a == "--scale") {
             const double k = number(v, "--scale");
-            if (k != std::floor(k) || !qev_platform::setRenderScale(int(k)))
+            if (k != std::floor(k) || !capturehost::setScale(int(k)))
                 usage((std::string("--scale takes a whole number from 1 to ") +
-                       std::to_string(qev_platform::maxRenderScale) + ", not " + v)
+                       std::to_string(capturehost::maxScale()) + ", not " + v)
                           .c_str());
             o.scale = int(k);
         } else if (a == "--long-run") {
             o.longRun = std::lround(number(v, "--long-run"));
             if (o.longRun < 1)
                 usage("--long-run needs a positive number of frames");
+        } else if (a == "--pass") {
+            o.pass = std::lround(number(v, "--pass"));
+            if (o.pass < 1)
+                usage("--pass needs a positive number of frames");
         } else {
             usage(("unknown option " + a).c_str());
         }
@@ -124,7 +137,7 @@ options parse(int argc, char** argv)
     o.range = haveFrom || haveTo;
     if (o.longRun > 0) {
         if (o.single || o.range || !o.out.empty() || !o.video.empty())
-            usage("--long-run takes no option but --scale");
+            usage("--long-run takes no option but --pass and --scale");
         return o;
     }
     if (o.single == o.range)
@@ -144,53 +157,64 @@ options parse(int argc, char** argv)
     return o;
 }
 
-bool onPath(const char* program)
-{
-    const char* path = std::getenv("PATH");
-    if (!path)
-        return false;
-    std::string dirs = path;
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::filesystem::path candidate =
-            std::filesystem::path(dirs.substr(start, end - start)) / program;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // The back buffer as ARGB, top row first.
 struct frameBuffer {
     int width = 0, height = 0;
     std::vector<std::uint32_t> argb;
 };
 
-void readFrame(content& c, int scale, frameBuffer& frame)
-{
-    frame.width = c.dev->width() * scale;
-    frame.height = c.dev->height() * scale;
-    if (qev_d3d9::readBack(c.dev->targetSurfaces[0], frame.argb) != D3D_OK) {
+// Reads the back buffer through the API, as any program would: copied into a system-memory
+// surface of the drawn size (the demo's size times the scale), then locked.
+class frameReader {
+public:
+    frameReader(device& d, int scale) : dev(d)
+    {
+        D3DSURFACE_DESC desc{};
+        if (dev.targetSurfaces[0]->GetDesc(&desc) == D3D_OK)
+            format = desc.Format;
+        width = dev.width() * scale;
+        height = dev.height() * scale;
+        if (dev.d3ddev->CreateOffscreenPlainSurface(UINT(width), UINT(height), format,
+                                                    D3DPOOL_SYSTEMMEM, &copy, nullptr) != D3D_OK)
+            fail();
+    }
+    ~frameReader() { copy->Release(); }
+    frameReader(const frameReader&) = delete;
+    frameReader& operator=(const frameReader&) = delete;
+
+    void read(frameBuffer& frame)
+    {
+        D3DLOCKED_RECT locked{};
+        if (dev.d3ddev->GetRenderTargetData(dev.targetSurfaces[0], copy) != D3D_OK ||
+            copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) != D3D_OK)
+            fail();
+        frame.width = width;
+        frame.height = height;
+        frame.argb.resize(std::size_t(width) * std::size_t(height));
+        // A format without alpha leaves its fourth byte undefined: read as opaque.
+        const std::uint32_t opaque = format == D3DFMT_A8R8G8B8 ? 0u : 0xFF000000u;
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                static_cast<const unsigned char*>(locked.pBits) + std::ptrdiff_t(y) * locked.Pitch);
+            std::uint32_t* out = frame.argb.data() + std::size_t(y) * std::size_t(width);
+            for (int x = 0; x < width; ++x)
+                out[x] = row[x] | opaque;
+        }
+        copy->UnlockRect();
+    }
+
+private:
+    [[noreturn]] static void fail()
+    {
         std::fprintf(stderr, "qev-capture: the back buffer cannot be read\n");
         std::exit(1);
     }
-}
 
-bool writePng(const frameBuffer& frame, const std::string& path)
-{
-    SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint32_t*>(frame.argb.data()), frame.width, frame.height, 32,
-        frame.width * 4, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* rgb = argb ? SDL_ConvertSurfaceFormat(argb, SDL_PIXELFORMAT_RGB24, 0) : nullptr;
-    const bool ok = rgb && IMG_SavePNG(rgb, path.c_str()) == 0;
-    SDL_FreeSurface(rgb);
-    SDL_FreeSurface(argb);
-    if (!ok)
-        std::fprintf(stderr, "qev-capture: cannot write %s: %s\n", path.c_str(), SDL_GetError());
-    return ok;
-}
+    device& dev;
+    D3DFORMAT format = D3DFMT_X8R8G8B8;
+    int width = 0, height = 0;
+    IDirect3DSurface9* copy = nullptr;
+};
 
 // ffmpeg reading raw frames from a pipe, with the soundtrack from the range's start when the
 // music file is there.
@@ -206,7 +230,7 @@ FILE* openVideo(const options& o, const frameBuffer& frame)
                   frame.width, frame.height, o.fps, audio.c_str(), music ? " -map 1:a" : "",
                   music ? " -c:a aac -shortest" : "", o.video.c_str());
     std::printf("%s\n", command);
-    return popen(command, "w");
+    return capturehost::openPipe(command);
 }
 
 // Moves to the installed data folder (QEV_DATA_FROM_BIN from the tool's own folder) when the
@@ -221,17 +245,16 @@ void chooseDataFolder(options& o)
                std::any_of(std::begin(imageFiles), std::end(imageFiles),
                            [&](const char* name) { return fs::exists(folder / name, e); });
     };
-    std::error_code e;
-    const fs::path installed =
-        fs::read_symlink("/proc/self/exe", e).parent_path() / QEV_DATA_FROM_BIN;
-    if (!e && !holdsData(fs::current_path()) && holdsData(installed)) {
+    const fs::path program = capturehost::programFile();
+    const fs::path installed = program.parent_path() / QEV_DATA_FROM_BIN;
+    if (!program.empty() && !holdsData(fs::current_path()) && holdsData(installed)) {
         if (!o.out.empty())
             o.out = fs::absolute(o.out).string();
         if (!o.video.empty())
             o.video = fs::absolute(o.video).string();
         fs::current_path(installed);
     }
-    std::printf("qev-capture: the demo's data from %s\n", fs::current_path().c_str());
+    std::printf("qev-capture: the demo's data from %s\n", fs::current_path().string().c_str());
 }
 
 // CPU time of the whole process, every thread (the GL driver draws on its own), in seconds.
@@ -245,42 +268,83 @@ double secondsSince(clockType::time_point start)
     return std::chrono::duration<double>(clockType::now() - start).count();
 }
 
-// Resident memory of this process in MiB (VmRSS).
-double residentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-    return 0.0;
-}
-
-int longRun(long frames, int scale)
+int longRun(const options& o)
 {
     content c;
-    constexpr long pass = 2000;
     constexpr double timeline = 110.0;
+    frameReader reader(*c.dev, o.scale);
     frameBuffer frame;
     const auto start = clockType::now();
-    for (long k = 0; k < frames; ++k) {
-        drawFrame(c, float(timeline * double(k % pass) / double(pass)));
-        readFrame(c, scale, frame);
-        if ((k + 1) % pass == 0 || k + 1 == frames) {
+    double memoryAtSecond = 0.0;
+    long objectsAtSecond = 0;
+    for (long k = 0; k < o.longRun; ++k) {
+        drawFrame(c, float(timeline * double(k % o.pass) / double(o.pass)));
+        reader.read(frame);
+        if ((k + 1) % o.pass == 0 || k + 1 == o.longRun) {
+            const double memory = capturehost::residentMiB();
+            const long objects = capturehost::liveGpuObjects();
             std::printf("frame %ld: resident %.1f MiB, %ld GL objects, %.1f frames/s\n", k + 1,
-                        residentMiB(), qev_d3d9::liveGlObjectCount(),
-                        double(k + 1) / secondsSince(start));
+                        memory, objects, double(k + 1) / secondsSince(start));
             std::fflush(stdout);
+            if (k + 1 == 2 * o.pass) {
+                memoryAtSecond = memory;
+                objectsAtSecond = objects;
+            }
         }
     }
+    if (o.longRun <= 2 * o.pass) {
+        std::printf("no pass after the second to compare with it\n");
+        return 0;
+    }
+    const double grown = capturehost::residentMiB() - memoryAtSecond;
+    const long made = capturehost::liveGpuObjects() - objectsAtSecond;
+    std::printf("from the second pass to the last: resident %+.1f MiB (at most %.1f), GL objects "
+                "%+ld (none)\n",
+                grown, longRunMemoryBound, made);
+    if (grown > longRunMemoryBound || made > 0) {
+        std::fprintf(stderr, "qev-capture: the long run grew\n");
+        return 4;
+    }
     return 0;
+}
+
+struct startupStep {
+    std::string name;
+    double end;         // seconds after process start
+    double residentMiB; // after the step
+};
+
+// The start-up steps with their times and the resident memory after each, then the first frame,
+// the peak, and what the device's objects hold by owner.
+void reportStartup(const std::vector<startupStep>& steps, double firstFrame)
+{
+    std::printf("| start-up step | ends at (s) | took (ms) | resident after (MiB) |\n"
+                "|---|---|---|---|\n");
+    double last = 0.0;
+    for (const startupStep& s : steps) {
+        std::printf("| %s | %.3f | %.1f | %.1f |\n", s.name.c_str(), s.end,
+                    1000.0 * (s.end - last), s.residentMiB);
+        last = s.end;
+    }
+    std::printf("| first frame read back | %.3f | %.1f | %.1f |\n", firstFrame,
+                1000.0 * (firstFrame - last), capturehost::residentMiB());
+    std::printf("peak resident memory %.1f MiB\n", capturehost::peakResidentMiB());
+    for (const capturehost::ownedMemory& m : capturehost::memoryByOwner())
+        std::printf("  %-45s %7.1f MiB\n", m.owner, m.mib);
 }
 
 int run(const options& o, clockType::time_point processStart)
 {
     if (o.longRun > 0)
-        return longRun(o.longRun, o.scale);
-    content c;
+        return longRun(o);
+    std::vector<startupStep> steps;
+    startupObserver observe;
+    if (o.startup)
+        observe = [&](const char* name) {
+            steps.push_back({name, secondsSince(processStart), capturehost::residentMiB()});
+        };
+    content c(demoDisplay, observe);
+    frameReader reader(*c.dev, o.scale);
     const double startup = secondsSince(processStart);
 
     const double step = 1.0 / o.fps;
@@ -289,11 +353,13 @@ int run(const options& o, clockType::time_point processStart)
     frameBuffer frame;
 
     // The frame a step earlier leaves the state that the demo would carry into the first one.
-    drawFrame(c, float(first - step));
-    readFrame(c, o.scale, frame);
+    drawWarmUpFrame(c, first, step);
+    reader.read(frame);
     const double firstFrame = secondsSince(processStart);
     std::printf("start-up %.3f s, first frame %.3f s after process start\n", startup, firstFrame);
     std::printf("rendering %d x %d (scale %d)\n", frame.width, frame.height, o.scale);
+    if (o.startup)
+        reportStartup(steps, firstFrame);
 
     if (!o.out.empty() && o.range)
         std::filesystem::create_directories(o.out);
@@ -312,12 +378,12 @@ int run(const options& o, clockType::time_point processStart)
     for (long k = 0; k < count; ++k) {
         const double t = first + double(k) * step;
         drawFrame(c, float(t));
-        readFrame(c, o.scale, frame);
+        reader.read(frame);
         if (video) {
             const std::size_t bytes = frame.argb.size() * 4;
             if (std::fwrite(frame.argb.data(), 1, bytes, video) != bytes) {
                 std::fprintf(stderr, "qev-capture: ffmpeg stopped reading\n");
-                pclose(video);
+                capturehost::closePipe(video);
                 return 1;
             }
         } else if (!o.out.empty()) {
@@ -325,7 +391,7 @@ int run(const options& o, clockType::time_point processStart)
             std::snprintf(name, sizeof name, "frame-%05ld.png", k);
             const std::string path =
                 o.single ? o.out : (std::filesystem::path(o.out) / name).string();
-            if (!writePng(frame, path))
+            if (!capturehost::writePng(frame.argb.data(), frame.width, frame.height, path))
                 return 1;
         }
         if (clockType::now() - lastReport > std::chrono::seconds(1)) {
@@ -336,7 +402,7 @@ int run(const options& o, clockType::time_point processStart)
         }
     }
     const double elapsed = secondsSince(renderStart);
-    if (video && pclose(video) != 0) {
+    if (video && capturehost::closePipe(video) != 0) {
         std::fprintf(stderr, "qev-capture: ffmpeg failed\n");
         return 1;
     }
@@ -347,20 +413,34 @@ int run(const options& o, clockType::time_point processStart)
     return 0;
 }
 
+// Ends on the demo's exceptions: the failure's file, line and message, or the quit request, on
+// standard error, and status 1.
+template <class F>
+int reportingFailures(F&& capture)
+{
+    try {
+        return capture();
+    } catch (const qev_d3d::exception&) {
+        std::fprintf(stderr, "qev-capture: failure at %s line %d: %s\n", qev_d3d::errorRecord.file,
+                     int(qev_d3d::errorRecord.line), qev_d3d::errorRecord.message);
+    } catch (const qev_d3d::quitException&) {
+        std::fprintf(stderr, "qev-capture: quit request\n");
+    }
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const auto processStart = clockType::now();
     options o = parse(argc, argv);
-    if (!o.video.empty() && !onPath("ffmpeg")) {
+    if (!o.video.empty() && !capturehost::onPath("ffmpeg")) {
         std::fprintf(stderr, "qev-capture: ffmpeg is not installed; no video written\n");
         return 3;
     }
     // Headless by default; the music plays nowhere.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    std::signal(SIGPIPE, SIG_IGN);
+    capturehost::prepare();
     chooseDataFolder(o);
     return reportingFailures([&] { return run(o, processStart); });
 }

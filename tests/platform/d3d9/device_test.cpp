@@ -4,10 +4,15 @@
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/faults.h"
+#include "platform/d3d9/resources.h"
 
 #include <epoxy/gl.h>
 
+#include "tests/support/trace.h"
+
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace d3d9test {
 namespace {
@@ -184,8 +189,8 @@ TEST_F(freshDevice, EdgeKeysBuildTheirPrograms)
     lit.specularSource = lit.ambientSource = fromSpecular;
     ffKey volumes = withOps(plain, 0, texture3D, coordCameraPosition);
     for (ffStageKey& st : volumes.stages) {
-        st.transformCount = 4;
-        st.projected = 1;
+        st.transformed = 1;
+        st.divideBy = 4;
     }
     ffKey pretransformed = withOps(plain, 4, texture2D, coordSet0);
     pretransformed.pretransformed = pretransformed.hasDiffuse = 1;
@@ -195,7 +200,7 @@ TEST_F(freshDevice, EdgeKeysBuildTheirPrograms)
     }
     ffKey normals = withOps(lit, 8, texture2D, coordCameraNormal);
     for (ffStageKey& st : normals.stages)
-        st.transformCount = 3;
+        st.transformed = 1;
     ffKey white;
     white.stageCount = 1;
     white.stages[0] = {D3DTOP_SELECTARG1,
@@ -221,8 +226,8 @@ TEST_F(freshDevice, EdgeKeysBuildTheirPrograms)
                          D3DTA_DIFFUSE,
                          texture2D,
                          coordSet0,
-                         2,
                          1,
+                         0,
                          0};
     const struct {
         const char* what;
@@ -234,7 +239,7 @@ TEST_F(freshDevice, EdgeKeysBuildTheirPrograms)
         {"pre-transformed, every set at every width, the other operations", pretransformed},
         {"lit camera-space normals through three-component matrices", normals},
         {"a missing texture's alpha read as white, blending by it", white},
-        {"scaled sprites sized by the vertex, texture matrix projected", sprites},
+        {"scaled sprites sized by the vertex, through the texture matrix", sprites},
     };
     ASSERT_EQ(create(), D3D_OK);
     auto* d = static_cast<device*>(dev);
@@ -243,8 +248,7 @@ TEST_F(freshDevice, EdgeKeysBuildTheirPrograms)
     for (const auto& c : cases)
         EXPECT_TRUE(cache.get(c.key, d->glCache(), pixelScale{}).name) << c.what;
     EXPECT_EQ(cache.failed(), 0);
-    cache.release();
-    d->glCache().useProgram(0); // the cache's programs are gone
+    cache.release(d->glCache());
 }
 
 // [SECTION] Creation and its failures
@@ -476,6 +480,17 @@ TEST(direct3d, WithdrawnFormatsAreRefusedUntilReset)
 
 class resources : public gpuTest {};
 
+// A second device beside the shared one, on a hidden window of its own (null if none is made).
+IDirect3DDevice9* secondDevice(SDL_Window*& window)
+{
+    window = SDL_CreateWindow("second", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    D3DPRESENT_PARAMETERS pp = windowedParameters(window, 32, 32);
+    IDirect3DDevice9* other = nullptr;
+    shared().d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                               &other);
+    return other;
+}
+
 TEST_F(resources, LevelCountZeroMakesTheFullChain)
 {
     IDirect3DTexture9* t = nullptr;
@@ -606,13 +621,9 @@ TEST_F(resources, OnlyNullShadersAreAccepted)
 
 TEST_F(resources, ReleasingTheDeviceFirstLeavesObjectsSafe)
 {
-    SDL_Window* w =
-        SDL_CreateWindow("orphans", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    D3DPRESENT_PARAMETERS pp = windowedParameters(w, 32, 32);
-    IDirect3DDevice9* other = nullptr;
-    ASSERT_EQ(shared().d3d->CreateDevice(0, D3DDEVTYPE_HAL, w, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                         &pp, &other),
-              D3D_OK);
+    SDL_Window* w = nullptr;
+    IDirect3DDevice9* other = secondDevice(w);
+    ASSERT_NE(other, nullptr);
     IDirect3DTexture9* t = nullptr;
     ASSERT_EQ(other->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
               D3D_OK);
@@ -626,6 +637,337 @@ TEST_F(resources, ReleasingTheDeviceFirstLeavesObjectsSafe)
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF445566, 1.0f, 0);
     grab();
     EXPECT_EQ(at(3, 3) & 0xFFFFFF, 0x445566u);
+}
+
+// A managed texture keeps no copy of its levels once unlocked: a later lock reads them back from
+// GL, with what every earlier lock wrote, whole or in part.
+TEST_F(resources, LevelsLockedAgainHoldWhatWasWritten)
+{
+    for (const D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A4R4G4B4}) {
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(dev->CreateTexture(8, 4, 2, 0, format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        const auto* texture = static_cast<qev_d3d9::texture2d*>(t);
+        const int bpp = format == D3DFMT_A4R4G4B4 ? 2 : 4;
+        const auto expected = [&](UINT level, int i) {
+            return std::uint8_t(level * 100 + i * 7 + (i % 3 == 0 && level == 0 ? 1 : 0));
+        };
+        for (UINT level = 0; level < 2; ++level) {
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(t->LockRect(level, &locked, nullptr, 0), D3D_OK);
+            auto* bytes = static_cast<std::uint8_t*>(locked.pBits);
+            const int count = int(8 >> level) * int(4 >> level) * bpp;
+            for (int i = 0; i < count; ++i)
+                bytes[i] = std::uint8_t(level * 100 + i * 7);
+            ASSERT_EQ(t->UnlockRect(level), D3D_OK);
+            EXPECT_TRUE(texture->shadow[level].empty()) << "no copy kept";
+        }
+        // A part of level 0 rewritten: every third byte of its first row, plus one.
+        RECT row{0, 0, 8, 1};
+        D3DLOCKED_RECT part{};
+        ASSERT_EQ(t->LockRect(0, &part, &row, 0), D3D_OK);
+        for (int i = 0; i < 8 * bpp; i += 3)
+            static_cast<std::uint8_t*>(part.pBits)[i] += 1;
+        ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+        for (UINT level = 0; level < 2; ++level) {
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(t->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+            const auto* bytes = static_cast<const std::uint8_t*>(locked.pBits);
+            const int count = int(8 >> level) * int(4 >> level) * bpp;
+            int wrong = 0;
+            for (int i = 0; i < count; ++i)
+                wrong += bytes[i] != (level == 0 && i < 8 * bpp ? expected(level, i)
+                                                                : std::uint8_t(level * 100 + i * 7));
+            EXPECT_EQ(wrong, 0) << "format " << format << " level " << level;
+            ASSERT_EQ(t->UnlockRect(level), D3D_OK);
+        }
+        t->Release();
+    }
+}
+
+// What the device's objects hold, by owner: each object adds its system-memory copy and the GL
+// storage it asked for, and takes them away when it goes.
+TEST_F(resources, MemoryUseCountsEachObjectByOwner)
+{
+    const qev_d3d9::memoryUse before = qev_d3d9::liveMemoryUse();
+    IDirect3DTexture9* t = nullptr;
+    IDirect3DTexture9* target = nullptr;
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(dev->CreateTexture(64, 32, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
+              D3D_OK);
+    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                 D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
+    ASSERT_EQ(dev->CreateVertexBuffer(1000, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(t->LockRect(1, &locked, nullptr, 0), D3D_OK); // a locked level has its copy
+    const qev_d3d9::memoryUse with = qev_d3d9::liveMemoryUse();
+    EXPECT_EQ(with.glTextures - before.glTextures, 64u * 32 * 4 + 32u * 16 * 4);
+    EXPECT_EQ(with.glTargets - before.glTargets, 16u * 16 * 4);
+    EXPECT_EQ(with.textureCopies - before.textureCopies, 32u * 16 * 4);
+    EXPECT_EQ(with.bufferCopies - before.bufferCopies, 1000u);
+    EXPECT_EQ(with.glBuffers - before.glBuffers, 1000u);
+    t->UnlockRect(1);
+    t->Release();
+    target->Release();
+    vb->Release();
+    const qev_d3d9::memoryUse after = qev_d3d9::liveMemoryUse();
+    EXPECT_EQ(after.glTextures, before.glTextures);
+    EXPECT_EQ(after.glTargets, before.glTargets);
+    EXPECT_EQ(after.textureCopies, before.textureCopies);
+    EXPECT_EQ(after.bufferCopies, before.bufferCopies);
+}
+
+TEST_F(resources, RenderTargetDataCopiesIntoASystemMemorySurface)
+{
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
+    drawRect(dev, 0, 0, 2, 1, 0xFFC08040); // the top row's first two pixels
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(width, height, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                               &copy, nullptr),
+              D3D_OK);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(copy->LockRect(&locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(dev->GetRenderTargetData(shared().backBuffer, copy), D3DERR_INVALIDCALL)
+        << "a locked destination";
+    EXPECT_EQ(copy->UnlockRect(), D3D_OK);
+    EXPECT_EQ(copy->UnlockRect(), D3DERR_INVALIDCALL);
+    ASSERT_EQ(dev->GetRenderTargetData(shared().backBuffer, copy), D3D_OK);
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(locked.Pitch, width * 4);
+    const auto* rows = static_cast<const std::uint32_t*>(locked.pBits);
+    EXPECT_EQ(rows[0] & 0xFFFFFF, 0xC08040u);
+    EXPECT_EQ(rows[1] & 0xFFFFFF, 0xC08040u);
+    EXPECT_EQ(rows[2] & 0xFFFFFF, 0x102030u);
+    EXPECT_EQ(rows[width] & 0xFFFFFF, 0x102030u) << "rows run top first";
+    EXPECT_EQ(copy->UnlockRect(), D3D_OK);
+
+    // What cannot be copied: another size or format, a surface that is no render target, a
+    // destination outside system memory; and what cannot be made.
+    IDirect3DSurface9* small = nullptr;
+    IDirect3DSurface9* otherFormat = nullptr;
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(width / 2, height, D3DFMT_X8R8G8B8,
+                                               D3DPOOL_SYSTEMMEM, &small, nullptr),
+              D3D_OK);
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(width, height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                               &otherFormat, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(dev->GetDepthStencilSurface(&depth), D3D_OK);
+    EXPECT_EQ(dev->GetRenderTargetData(shared().backBuffer, small), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->GetRenderTargetData(shared().backBuffer, otherFormat), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->GetRenderTargetData(depth, copy), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->GetRenderTargetData(copy, copy), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->GetRenderTargetData(shared().backBuffer, shared().backBuffer),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(depth->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);
+    IDirect3DSurface9* refused = nullptr;
+    EXPECT_EQ(dev->CreateOffscreenPlainSurface(4, 4, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &refused,
+                                               nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->CreateOffscreenPlainSurface(4, 4, D3DFMT_D24S8, D3DPOOL_SYSTEMMEM, &refused,
+                                               nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(refused, nullptr);
+    depth->Release();
+    small->Release();
+    otherFormat->Release();
+    EXPECT_EQ(copy->Release(), 0u);
+}
+
+// [SECTION] What is refused, and what is stored but not drawn
+
+// A quad of pre-transformed vertices in a managed vertex buffer, with a 16-bit index buffer of
+// its two triangles.
+class ranges : public gpuTest {
+protected:
+    void SetUp() override
+    {
+        gpuTest::SetUp();
+        dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        ASSERT_EQ(dev->CreateVertexBuffer(4 * sizeof(rhwVertex), 0, rhwFvf, D3DPOOL_MANAGED, &vb,
+                                          nullptr),
+                  D3D_OK);
+        ASSERT_EQ(dev->CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr),
+                  D3D_OK);
+        const float w = float(width), h = float(height);
+        const rhwVertex quad[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                   {w, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                                   {w, h, 0.5f, 1, 0xFFFFFFFF, 1, 1},
+                                   {0, h, 0.5f, 1, 0xFFFFFFFF, 0, 1}};
+        fill(vb, quad, sizeof quad);
+        setIndices({0, 1, 2, 0, 2, 3});
+        dev->SetFVF(rhwFvf);
+        dev->SetStreamSource(0, vb, 0, sizeof(rhwVertex));
+        dev->SetIndices(ib);
+    }
+    void TearDown() override
+    {
+        dev->SetStreamSource(0, nullptr, 0, 0);
+        dev->SetIndices(nullptr);
+        if (vb)
+            vb->Release();
+        if (ib)
+            ib->Release();
+    }
+    template <class buffer>
+    static void fill(buffer* b, const void* bytes, size_t size)
+    {
+        void* data = nullptr;
+        ASSERT_EQ(b->Lock(0, 0, &data, 0), D3D_OK);
+        std::memcpy(data, bytes, size);
+        ASSERT_EQ(b->Unlock(), D3D_OK);
+    }
+    void setIndices(std::vector<std::uint16_t> indices)
+    {
+        fill(ib, indices.data(), indices.size() * 2);
+    }
+    // Whether anything but black is on the back buffer.
+    bool drewSomething()
+    {
+        grab();
+        return std::any_of(frame.begin(), frame.end(),
+                           [](std::uint32_t p) { return (p & 0xFFFFFF) != 0; });
+    }
+
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+};
+
+TEST_F(ranges, DrawsPastTheirBuffersAreRefusedAndDrawNothing)
+{
+    const struct {
+        const char* what;
+        std::function<HRESULT(IDirect3DDevice9*)> draw;
+        HRESULT expected;
+    } cases[] = {
+        {"all four vertices", [](auto* d) { return d->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2); },
+         D3D_OK},
+        {"a fifth vertex", [](auto* d) { return d->DrawPrimitive(D3DPT_TRIANGLEFAN, 1, 2); },
+         D3DERR_INVALIDCALL},
+        {"a start far past the end",
+         [](auto* d) { return d->DrawPrimitive(D3DPT_TRIANGLELIST, 0xFFFFFFF0u, 1); },
+         D3DERR_INVALIDCALL},
+        {"all six indices",
+         [](auto* d) { return d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2); },
+         D3D_OK},
+        {"a seventh index",
+         [](auto* d) { return d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 1, 2); },
+         D3DERR_INVALIDCALL},
+        {"indices moved past the vertices by the base vertex",
+         [](auto* d) { return d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 4, 0, 2); },
+         D3DERR_INVALIDCALL},
+        {"indices moved before the first vertex",
+         [](auto* d) { return d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, -1, 0, 4, 0, 2); },
+         D3DERR_INVALIDCALL},
+    };
+    for (const auto& c : cases) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        EXPECT_EQ(c.draw(dev), c.expected) << c.what;
+        EXPECT_EQ(drewSomething(), c.expected == D3D_OK) << c.what;
+    }
+    // An index naming a vertex the buffer does not hold; the stream's offset moving the last
+    // vertex out of it.
+    setIndices({0, 1, 2, 0, 2, 4});
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 1), D3D_OK);
+    dev->SetStreamSource(0, vb, 4, sizeof(rhwVertex));
+    EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+}
+
+TEST_F(ranges, AFailedUniformUploadFailsTheDrawAndTheNextDrawUploadsAgain)
+{
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF123456); // the uniform block must go up
+    d3d9faults::failNext("UploadUniforms", E_FAIL);
+    EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2), D3DERR_DRIVERINTERNALERROR);
+    EXPECT_FALSE(drewSomething());
+    EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2), D3D_OK);
+    EXPECT_TRUE(drewSomething());
+    d3d9faults::reset();
+}
+
+TEST_F(ranges, AnotherDevicesBuffersAndDeclarationsAreRefused)
+{
+    SDL_Window* w = nullptr;
+    IDirect3DDevice9* other = secondDevice(w);
+    ASSERT_NE(other, nullptr);
+    IDirect3DVertexBuffer9* foreignVb = nullptr;
+    IDirect3DIndexBuffer9* foreignIb = nullptr;
+    IDirect3DVertexDeclaration9* foreignDecl = nullptr;
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITIONT, 0},
+        D3DDECL_END()};
+    ASSERT_EQ(other->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &foreignVb, nullptr), D3D_OK);
+    ASSERT_EQ(other->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &foreignIb, nullptr),
+              D3D_OK);
+    ASSERT_EQ(other->CreateVertexDeclaration(elements, &foreignDecl), D3D_OK);
+    EXPECT_EQ(dev->SetStreamSource(0, foreignVb, 0, 16), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->SetIndices(foreignIb), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->SetVertexDeclaration(foreignDecl), D3DERR_INVALIDCALL);
+    // What was bound stays bound, and the owner takes its own objects.
+    IDirect3DVertexDeclaration9* bound = nullptr;
+    EXPECT_EQ(dev->GetVertexDeclaration(&bound), D3D_OK);
+    EXPECT_EQ(bound, nullptr);
+    EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2), D3D_OK);
+    EXPECT_EQ(other->SetStreamSource(0, foreignVb, 0, 16), D3D_OK);
+    EXPECT_EQ(other->SetIndices(foreignIb), D3D_OK);
+    EXPECT_EQ(other->SetVertexDeclaration(foreignDecl), D3D_OK);
+    EXPECT_EQ(other->SetStreamSource(0, vb, 0, 16), D3DERR_INVALIDCALL);
+    other->SetStreamSource(0, nullptr, 0, 0);
+    other->SetIndices(nullptr);
+    other->SetVertexDeclaration(nullptr);
+    // A declaration whose device has gone belongs to no device.
+    EXPECT_EQ(other->Release(), 0u);
+    EXPECT_EQ(dev->SetVertexDeclaration(foreignDecl), D3DERR_INVALIDCALL);
+    foreignVb->Release();
+    foreignIb->Release();
+    foreignDecl->Release();
+    SDL_DestroyWindow(w);
+    restoreDefaults(shared());
+}
+
+// With the debug output asked for, the first draw that meets a state at a value the stand-in does
+// not draw names it, once; the call itself succeeds as the API's does. Without it, nothing.
+TEST_F(freshDevice, StatesStoredButNotDrawnAreNamedOnceWhenDebugOutputIsOn)
+{
+    const auto drawWith = [&](bool debug) {
+        if (debug)
+            setenv("QEV_D3D9_DEBUG", "1", 1);
+        const HRESULT created = create();
+        unsetenv("QEV_D3D9_DEBUG");
+        EXPECT_EQ(created, D3D_OK);
+        const rhwVertex quad[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                   {64, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                                   {64, 48, 0.5f, 1, 0xFFFFFFFF, 1, 1},
+                                   {0, 48, 0.5f, 1, 0xFFFFFFFF, 0, 1}};
+        dev->SetFVF(rhwFvf);
+        std::string log = qevtest::traceOf([&] {
+            EXPECT_EQ(dev->SetRenderState(D3DRS_FOGENABLE, TRUE), D3D_OK);
+            EXPECT_EQ(dev->SetRenderState(D3DRS_FOGCOLOR, 0xFF808080), D3D_OK);
+            EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(rhwVertex)), D3D_OK);
+            EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(rhwVertex)), D3D_OK);
+            // A stage operation without a formula, and a temporary register as argument.
+            dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3);
+            dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEMP);
+            dev->SetRenderState(D3DRS_FOGENABLE, FALSE);
+            dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
+            EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(rhwVertex)), D3D_OK);
+        });
+        DWORD stored = 0;
+        EXPECT_EQ(dev->GetRenderState(D3DRS_FOGENABLE, &stored), D3D_OK);
+        EXPECT_EQ(stored, DWORD(TRUE));
+        EXPECT_EQ(dev->Release(), 0u);
+        dev = nullptr;
+        return log;
+    };
+    EXPECT_EQ(drawWith(false), "");
+    EXPECT_EQ(drawWith(true),
+              "Direct3D 9 stand-in: D3DRS_FOGENABLE = 1 is stored but not drawn\n"
+              "Direct3D 9 stand-in: D3DRS_FOGCOLOR = 4286611584 is stored but not drawn\n"
+              "Direct3D 9 stand-in: stage 0 D3DTSS_COLOROP = 24 is stored but not drawn\n"
+              "Direct3D 9 stand-in: stage 0 D3DTSS_COLORARG1 = 5 is stored but not drawn\n");
 }
 
 // [SECTION] Presentation

@@ -218,6 +218,43 @@ TEST_F(scale, TextureFilledFromATextBitmapTakesItsFinerRaster)
     t->Release();
 }
 
+// GetRenderTargetData gives every drawn pixel into a surface of the drawn size, and the program's
+// own pixels (each block's first) into one of its size.
+TEST_F(scale, RenderTargetDataCopiesAtEitherSize)
+{
+    const qevtest::gpu& g = *devices().scaled;
+    const std::vector<std::uint32_t> drawnPixels = drawn(g, pretransformed);
+    const auto copied = [&](int k) {
+        IDirect3DSurface9* copy = nullptr;
+        std::vector<std::uint32_t> argb;
+        EXPECT_EQ(g.dev->CreateOffscreenPlainSurface(width * k, height * k, D3DFMT_X8R8G8B8,
+                                                     D3DPOOL_SYSTEMMEM, &copy, nullptr),
+                  D3D_OK);
+        D3DLOCKED_RECT locked{};
+        if (copy && g.dev->GetRenderTargetData(g.backBuffer, copy) == D3D_OK &&
+            copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+            const auto* p = static_cast<const std::uint32_t*>(locked.pBits);
+            argb.assign(p, p + std::size_t(width * k) * std::size_t(height * k));
+            for (std::uint32_t& v : argb)
+                v |= 0xFF000000u;
+            copy->UnlockRect();
+        }
+        if (copy)
+            copy->Release();
+        return argb;
+    };
+    EXPECT_EQ(copied(k), drawnPixels);
+    const std::vector<std::uint32_t> own = copied(1);
+    ASSERT_EQ(own.size(), std::size_t(width) * height);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            wrong += own[std::size_t(y) * width + x] !=
+                     drawnPixels[std::size_t(y * k) * (width * k) + std::size_t(x * k)];
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(own[std::size_t(12) * width + 12] & 0xFFFFFF, 0xFF0000u); // a red square's pixel
+}
+
 TEST_F(scale, TheProgramSeesItsOwnSizes)
 {
     IDirect3DDevice9* dev = devices().scaled->dev;
@@ -244,13 +281,16 @@ TEST_F(scale, TheProgramSeesItsOwnSizes)
     dev->SetRenderTarget(0, devices().scaled->backBuffer);
     level->Release();
     target->Release();
-    // Points: the program's largest size is GL's largest over the scale.
-    D3DCAPS9 plainCaps{}, scaledCaps{};
-    qev_platform::setRenderScale(k);
-    devices().scaled->d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &scaledCaps);
-    qev_platform::setRenderScale(1);
-    devices().plain->d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &plainCaps);
+    // Points: the program's largest size is GL's largest over the scale. Each device answers for
+    // its own scale, whatever the option is now (1); the adapter answers for the option's.
+    D3DCAPS9 plainCaps{}, scaledCaps{}, adapterCaps{};
+    ASSERT_EQ(dev->GetDeviceCaps(&scaledCaps), D3D_OK);
+    ASSERT_EQ(devices().plain->dev->GetDeviceCaps(&plainCaps), D3D_OK);
     EXPECT_FLOAT_EQ(scaledCaps.MaxPointSize * k, plainCaps.MaxPointSize);
+    qev_platform::setRenderScale(k);
+    devices().plain->d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &adapterCaps);
+    qev_platform::setRenderScale(1);
+    EXPECT_FLOAT_EQ(adapterCaps.MaxPointSize, scaledCaps.MaxPointSize);
 }
 
 } // namespace

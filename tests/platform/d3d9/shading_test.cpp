@@ -496,6 +496,48 @@ INSTANTIATE_TEST_SUITE_P(
                                               D3DTTFF_COUNT2, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The projective divide belongs to the pixel pipeline: pre-transformed vertices skip the texture
+// matrix but are divided by the last coordinate they give.
+TEST_F(shading, ProjectedPreTransformedCoordinatesAreDividedByTheirLastComponent)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    IDirect3DTexture9* tex = makeTexture(dev, 2, 1, {0xFFFF0000, 0xFF0000FF});
+    ASSERT_NE(tex, nullptr);
+    dev->SetTexture(0, tex);
+    // A matrix that would move u by half the texture, were it applied.
+    D3DMATRIX m = identity();
+    m._31 = 0.5f;
+    dev->SetTransform(D3DTS_TEXTURE0, &m);
+    struct rhwUvq {
+        float x, y, z, rhw;
+        float u, v, q;
+    };
+    // (1.4, 0.5) / 2 = (0.7, 0.25): the right texel; undivided, u wraps to 0.4: the left one.
+    const float w = float(width), h = float(height);
+    const rhwUvq quad[4] = {{0, 0, 0.5f, 1, 1.4f, 0.5f, 2},
+                            {w, 0, 0.5f, 1, 1.4f, 0.5f, 2},
+                            {w, h, 0.5f, 1, 1.4f, 0.5f, 2},
+                            {0, h, 0.5f, 1, 1.4f, 0.5f, 2}};
+    const struct {
+        DWORD flags;
+        std::uint32_t expected;
+    } cases[] = {
+        {D3DTTFF_DISABLE, 0xFF0000u},
+        {D3DTTFF_PROJECTED, 0x0000FFu},
+        {D3DTTFF_COUNT2 | D3DTTFF_PROJECTED, 0x0000FFu}, // the count is the matrix's: skipped
+    };
+    for (const auto& c : cases) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.flags);
+        dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0));
+        EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(rhwUvq)), D3D_OK);
+        grab();
+        EXPECT_EQ(at(320, 240) & 0xFFFFFF, c.expected) << "flags " << c.flags;
+        EXPECT_EQ(at(5, height - 5) & 0xFFFFFF, c.expected) << "flags " << c.flags;
+    }
+    tex->Release();
+}
+
 TEST_F(shading, TwoComponentCoordinatesTakeTheTranslationFromTheThirdRow)
 {
     // (u, v) is widened to (u, v, 1, 0): a COUNT2 transform moves it by the third row.

@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
 namespace qev_d3d9 {
 namespace {
 
@@ -320,7 +325,7 @@ TEST(fixedFunctionKey, IsMadeFromTheStateTheLayoutAndThePrimitiveByTheRules)
              k.stageCount = 1;
              k.stages[0] = {D3DTOP_SELECTARG2, 0, D3DTA_TFACTOR, 0, 0, 0, 0, 0, 0, 0, 0};
          }},
-        {"pre-transformed vertices skip generation and texture matrices",
+        {"pre-transformed vertices skip generation and texture matrices, not the divide",
          D3DFVF_XYZRHW | D3DFVF_TEX2, D3DPT_TRIANGLELIST,
          [](apiState& s) {
              s.textureTypes[0] = texture2D;
@@ -333,7 +338,48 @@ TEST(fixedFunctionKey, IsMadeFromTheStateTheLayoutAndThePrimitiveByTheRules)
              k.stageCount = 1;
              k.stages[0] = firstStageDefault(texture2D);
              k.stages[0].coordSource = 1;
-             k.stages[0].projected = 1;
+             k.stages[0].divideBy = 2;
+         }},
+        {"a projected matrix divides by the last component it gives", litFvf | D3DFVF_TEX1,
+         D3DPT_TRIANGLELIST,
+         [](apiState& s) {
+             s.setRenderState(D3DRS_LIGHTING, FALSE);
+             s.textureTypes[0] = texture2D;
+             stage0(s, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3 | D3DTTFF_PROJECTED);
+         },
+         [](ffKey& k) {
+             k.hasNormal = k.hasDiffuse = 1;
+             k.texcoordSizes[0] = 2;
+             k.stageCount = 1;
+             k.stages[0] = firstStageDefault(texture2D);
+             k.stages[0].transformed = 1;
+             k.stages[0].divideBy = 3;
+         }},
+        {"a projected single component, or projected sprites, divide by nothing", rhwFvf,
+         D3DPT_POINTLIST,
+         [](apiState& s) {
+             s.setRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+             s.textureTypes[0] = texture2D;
+             stage0(s, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED);
+         },
+         [](ffKey& k) {
+             k.pretransformed = k.hasDiffuse = k.points = k.pointSprite = 1;
+             k.texcoordSizes[0] = 2;
+             k.stageCount = 1;
+             k.stages[0] = firstStageDefault(texture2D);
+         }},
+        {"matrices of any count make one program", litFvf | D3DFVF_TEX1, D3DPT_TRIANGLELIST,
+         [](apiState& s) {
+             s.setRenderState(D3DRS_LIGHTING, FALSE);
+             s.textureTypes[0] = texture2D;
+             stage0(s, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT1);
+         },
+         [](ffKey& k) {
+             k.hasNormal = k.hasDiffuse = 1;
+             k.texcoordSizes[0] = 2;
+             k.stageCount = 1;
+             k.stages[0] = firstStageDefault(texture2D);
+             k.stages[0].transformed = 1;
          }},
         {"a set beyond the last reads set 0", rhwFvf, D3DPT_TRIANGLELIST,
          [](apiState& s) {
@@ -360,7 +406,7 @@ TEST(fixedFunctionKey, IsMadeFromTheStateTheLayoutAndThePrimitiveByTheRules)
              k.stageCount = 1;
              k.stages[0] = firstStageDefault(texture3D);
              k.stages[0].coordSource = coordCameraNormal;
-             k.stages[0].transformCount = 3;
+             k.stages[0].transformed = 1;
          }},
         {"lighting counts the lights on; colours follow their sources", litFvf, D3DPT_TRIANGLELIST,
          [](apiState& s) {
@@ -424,6 +470,130 @@ TEST(fixedFunctionKey, IsMadeFromTheStateTheLayoutAndThePrimitiveByTheRules)
         const ffKey key = fixedFunctionKey(state, layout, c.primitive);
         EXPECT_TRUE(key == expected) << c.rule;
     }
+    EXPECT_EQ(backBuffer->Release(), 0u);
+}
+
+// The members the program cache checks against GL's layout, from the one list of the block.
+TEST(uniformBlock, MembersCarryTheStructsOffsetsAndArrayStrides)
+{
+    const std::vector<uniformMember> members = uniformMembers();
+    const auto find = [&](const std::string& name) -> const uniformMember* {
+        for (const uniformMember& m : members)
+            if (m.name == name)
+                return &m;
+        return nullptr;
+    };
+    const struct {
+        std::string name;
+        std::size_t offset, stride;
+    } cases[] = {
+        {"worldView", 0, 0},
+        {"projection", 64, 0},
+        {"textureMatrix[0]", offsetof(ffUniforms, textureMatrix), 64},
+        {"materialPower", offsetof(ffUniforms, materialPower), 0},
+        {"lights[0].diffuse", offsetof(ffUniforms, lights), 0},
+        {"lights[1].spotCos", offsetof(ffUniforms, lights) + sizeof(ffLight) +
+                                   offsetof(ffLight, spotCos), 0},
+    };
+    for (const auto& c : cases) {
+        const uniformMember* m = find(c.name);
+        ASSERT_NE(m, nullptr) << c.name;
+        EXPECT_EQ(m->offset, c.offset) << c.name;
+        EXPECT_EQ(m->stride, c.stride) << c.name;
+    }
+    EXPECT_EQ(find("lights[0]"), nullptr) << "a record array has only its fields";
+    // Every value of the block and of two light records: none left out, none twice.
+    std::set<std::string> names;
+    for (const uniformMember& m : members)
+        EXPECT_TRUE(names.insert(m.name).second) << m.name;
+    EXPECT_EQ(members.size(), 14u + 2u * 11u);
+}
+
+// [SECTION] The state table
+
+// Every state the table knows: what a change marks, and which values are named as not drawn.
+TEST(stateTable, GivesEachStateItsDirtyGroupAndWhatIsNotDrawn)
+{
+    D3DSURFACE_DESC desc{D3DFMT_X8R8G8B8, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
+                         D3DMULTISAMPLE_NONE, 0, 64, 48};
+    auto* backBuffer = new surface(nullptr, surface::kind::backBuffer, desc);
+    const auto undrawn = [&](void (*setUp)(apiState&), int stages, bool pretransformed) {
+        apiState state;
+        state.reset(backBuffer, nullptr);
+        setUp(state);
+        std::vector<undrawnState> found;
+        state.undrawnStates(stages, pretransformed, found);
+        std::string names;
+        for (const undrawnState& u : found)
+            names += (u.stage >= 0 ? std::to_string(u.stage) + ":" : "") + u.name + "=" +
+                     std::to_string(u.value) + " ";
+        return names;
+    };
+    EXPECT_EQ(undrawn([](apiState&) {}, 8, false), "") << "a new device draws what it has";
+    const struct {
+        const char* rule;
+        void (*setUp)(apiState&);
+        int stages;
+        bool pretransformed;
+        std::string expected;
+    } cases[] = {
+        {"alpha test, fog, stencil, fill mode, colour mask and line smoothing",
+         [](apiState& s) {
+             s.setRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+             s.setRenderState(D3DRS_FOGENABLE, TRUE);
+             s.setRenderState(D3DRS_STENCILENABLE, TRUE);
+             s.setRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+             s.setRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED);
+             s.setRenderState(D3DRS_ANTIALIASEDLINEENABLE, TRUE);
+         },
+         1, false,
+         "D3DRS_FILLMODE=2 D3DRS_ALPHATESTENABLE=1 D3DRS_FOGENABLE=1 D3DRS_STENCILENABLE=1 "
+         "D3DRS_COLORWRITEENABLE=1 D3DRS_ANTIALIASEDLINEENABLE=1 "},
+        {"drawn states at other values are not named",
+         [](apiState& s) {
+             s.setRenderState(D3DRS_ZENABLE, FALSE);
+             s.setRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+             s.setRenderState(D3DRS_TEXTUREFACTOR, 0);
+             stage0(s, D3DTSS_COLOROP, D3DTOP_BLENDCURRENTALPHA);
+             stage0(s, D3DTSS_COLORARG1, D3DTA_TFACTOR | D3DTA_COMPLEMENT);
+         },
+         1, false, ""},
+        {"operations without a formula, temporary registers, sphere maps",
+         [](apiState& s) {
+             stage0(s, D3DTSS_COLOROP, D3DTOP_LERP);
+             stage0(s, D3DTSS_ALPHAARG2, D3DTA_TEMP);
+             stage0(s, D3DTSS_RESULTARG, D3DTA_TEMP);
+             stage0(s, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_SPHEREMAP);
+         },
+         1, false,
+         "0:D3DTSS_COLOROP=26 0:D3DTSS_ALPHAARG2=5 0:D3DTSS_TEXCOORDINDEX=262144 "
+         "0:D3DTSS_RESULTARG=5 "},
+        {"pre-transformed vertices skip generation, and stages not drawn are not met",
+         [](apiState& s) {
+             stage0(s, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_SPHEREMAP);
+             s.setTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3);
+         },
+         1, true, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(undrawn(c.setUp, c.stages, c.pretransformed), c.expected) << c.rule;
+
+    // The groups a change marks; a second set of the same value marks nothing.
+    apiState state;
+    state.reset(backBuffer, nullptr);
+    EXPECT_EQ(state.setRenderState(D3DRS_ZFUNC, D3DCMP_LESS), unsigned(dirtyDepth));
+    EXPECT_EQ(state.setRenderState(D3DRS_ZFUNC, D3DCMP_LESS), 0u);
+    EXPECT_EQ(state.setRenderState(D3DRS_BLENDOP, D3DBLENDOP_REVSUBTRACT), unsigned(dirtyBlend));
+    EXPECT_EQ(state.setRenderState(D3DRS_LIGHTING, FALSE), unsigned(dirtyProgram));
+    EXPECT_EQ(state.setRenderState(D3DRS_POINTSIZE, 0x40000000), unsigned(dirtyUniforms));
+    EXPECT_EQ(state.setRenderState(D3DRS_FOGENABLE, TRUE), unsigned(dirtyUndrawn));
+    EXPECT_EQ(state.setRenderState(D3DRS_CLIPPING, FALSE), 0u);
+    EXPECT_EQ(state.setTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD), unsigned(dirtyProgram));
+    // Values a new device has, from the same rows.
+    EXPECT_EQ(defaultRenderState(D3DRS_STENCILMASK), 0xFFFFFFFFu);
+    EXPECT_EQ(defaultRenderState(D3DRS_FOGEND), 0x3F800000u);
+    EXPECT_EQ(state.renderStates[D3DRS_STENCILFUNC], DWORD(D3DCMP_ALWAYS));
+    state.releaseObjects();
     EXPECT_EQ(backBuffer->Release(), 0u);
 }
 

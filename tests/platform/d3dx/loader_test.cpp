@@ -262,6 +262,14 @@ TEST_F(loader, badFilesGiveAFailureAndNoTexture)
     for (std::size_t i = 40; i < badPixels.size() - 12; ++i)
         badPixels[i] = static_cast<char>(0x5A);
     fs::create_directories(dir / "folder.png");
+    // Files that cost to read whole: 2 GB of zeros (sparse, so the test costs nothing), and a
+    // small image followed by more bytes than its size can need; the same image with a little
+    // trailing junk still loads (below).
+    const std::string zeros = pathOf("zeros.png");
+    std::ofstream(zeros).close();
+    fs::resize_file(zeros, std::uintmax_t(2) << 30);
+    const std::string padded = writeBytes("padded.png", png);
+    fs::resize_file(padded, png.size() + (std::uintmax_t(2) << 20));
     SDL_Surface* bmp = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_SaveBMP(bmp, pathOf("image.bmp").c_str());
     SDL_FreeSurface(bmp);
@@ -279,6 +287,8 @@ TEST_F(loader, badFilesGiveAFailureAndNoTexture)
         {"huge header", writeBytes("huge.png", hugeHeader)},
         {"other format", pathOf("image.bmp")},
         {"jpeg signature only", writeBytes("cut.jpg", std::string("\xFF\xD8\xFF\xE0", 4))},
+        {"2 GB of zeros", zeros},
+        {"longer than its size can need", padded},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,6 +301,11 @@ TEST_F(loader, badFilesGiveAFailureAndNoTexture)
             << "the decoders keep their messages out of the trace";
         EXPECT_EQ(texture, nullptr);
     }
+    IDirect3DTexture9* texture = nullptr;
+    const std::string junk = writeBytes("junk.png", png + std::string(4096, 'x'));
+    EXPECT_EQ(D3DXCreateTextureFromFileA(d3ddev, junk.c_str(), &texture), D3D_OK);
+    ASSERT_NE(texture, nullptr);
+    texture->Release();
 }
 
 // Damage the decoders report as warnings or errors of their own: whether the image then loads

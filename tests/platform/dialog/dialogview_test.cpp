@@ -1,5 +1,7 @@
 // The dialog's view without a window: the statics' word wrap, the tab order, and the read-only
 // fields that scroll to keep their caret in sight.
+#include "platform/core/debugout.h"
+#include "platform/dialog/dialog.h"
 #include "platform/dialog/dialogview.h"
 #include "platform/dialog/textwrap.h"
 
@@ -125,6 +127,16 @@ TEST_F(view, aFieldScrollsToKeepItsCaretInSight)
     dialog.setText(field, "ab");
     dialog.moveCaret(field, 2);
     EXPECT_EQ(field.scroll, 0) << "a text that fits never scrolls";
+}
+
+// A dialog that cannot be made returns -1, as Win32's does, so that a caller can tell it from one
+// the procedure ended with 0; the reason is left for GetLastError's text.
+TEST(dialogBox, thatCannotBeMadeReturnsMinusOne)
+{
+    const DLGPROC procedure = [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; };
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(9999), nullptr, procedure, 0), -1);
+    EXPECT_NE(lastErrorText().find("resource"), std::string::npos) << lastErrorText();
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(9999), nullptr, nullptr, 0), -1);
 }
 
 } // namespace

@@ -351,6 +351,41 @@ TEST_F(capture, scaleTwoBoxDownsampledIsTheScaleOnePicture)
     EXPECT_LT(far, int(one.argb.size() / 50)) << "pixels more than 32 off";
 }
 
+// A short long run: three passes over the whole timeline, the third held to the second's memory
+// (within the stated bound) and GL objects (exactly).
+TEST_F(capture, longRunComparesItsLastPassWithItsSecond)
+{
+    writeAll(0xFF808080);
+    ASSERT_EQ(run("--long-run 90 --pass 30"), 0) << log;
+    for (const char* line : {"frame 30: resident", "frame 60: resident", "frame 90: resident"})
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_NE(log.find("from the second pass to the last: resident"), std::string::npos) << log;
+    EXPECT_NE(log.find("GL objects +0 (none)"), std::string::npos) << log;
+    // Two passes leave nothing to compare, and say so.
+    ASSERT_EQ(run("--long-run 20 --pass 10"), 0) << log;
+    EXPECT_NE(log.find("no pass after the second"), std::string::npos) << log;
+    EXPECT_EQ(run("--long-run 20 --pass 0"), 2) << log;
+    EXPECT_EQ(run("--long-run 20 --time 3"), 2) << log;
+}
+
+// --startup: every start-up step in order, then the first frame, the peak and memory by owner.
+TEST_F(capture, startupReportNamesEveryStepAndEachOwner)
+{
+    writeAll(0xFF808080);
+    ASSERT_EQ(run("--time 1 --startup --out one.png"), 0) << log;
+    std::size_t at = 0;
+    for (const char* step : {"| window and device |", "| intehakkors.png |", "| greets.png |",
+                             "| generated textures |", "| data/zefkuk.png |", "| noise volume |",
+                             "| font |", "| music |", "| point mesh |", "| first frame read back |",
+                             "peak resident memory", "stand-in copies of 2D textures",
+                             "GL storage of textures"}) {
+        const std::size_t next = log.find(step, at);
+        ASSERT_NE(next, std::string::npos) << step << " after " << at << ":\n" << log;
+        at = next;
+    }
+    EXPECT_TRUE(fs::exists(dir / "one.png"));
+}
+
 TEST_F(capture, refusesScalesOutsideOneToFour)
 {
     for (const char* scale : {"0", "5", "-1", "1.5", "two"}) {

@@ -1,0 +1,47 @@
+// What the capture tool needs of the system it runs on, one implementation per platform:
+// host_posix.cpp (the stand-ins, SDL) and host_windows.cpp (Win32, the real Direct3D 9).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace capturehost {
+
+// Before anything is created: headless video, silent audio and no SIGPIPE where these apply.
+void prepare();
+
+// Renders at K times the demo's size from now on; false, with nothing changed, when this platform
+// cannot (only the stand-ins scale). maxScale is the largest K.
+bool setScale(int k);
+int maxScale();
+
+// This program's file, for the installed data folder beside it.
+std::filesystem::path programFile();
+
+// Whether `program` is found on PATH; a pipe to a shell command, and its exit status.
+bool onPath(const char* program);
+std::FILE* openPipe(const std::string& command);
+int closePipe(std::FILE* pipe);
+
+// Resident memory of this process in MiB, and the GPU objects the device holds now (-1 where the
+// platform does not count them).
+double residentMiB();
+double peakResidentMiB();
+long liveGpuObjects();
+
+// What the device's objects hold, by owner, in MiB (the stand-in's inspect.h; empty where the
+// platform does not say).
+struct ownedMemory {
+    const char* owner;
+    double mib;
+};
+std::vector<ownedMemory> memoryByOwner();
+
+// Writes ARGB pixels, top row first, as an RGB PNG; false, with the reason on standard error, when
+// it cannot.
+bool writePng(const std::uint32_t* argb, int width, int height, const std::string& path);
+
+} // namespace capturehost
