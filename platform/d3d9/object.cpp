@@ -6,7 +6,7 @@
 #include "platform/d3d9/formats.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "platform/d3d9/glapi.h"
 
 namespace qev_d3d9 {
 
@@ -45,14 +45,12 @@ float probePointSize()
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
     float size = 1.0f;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    glapi::askForContext();
     SDL_Window* w = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (w) {
         SDL_GLContext c = SDL_GL_CreateContext(w);
         if (c) {
-            if (SDL_GL_MakeCurrent(w, c) == 0 && epoxy_gl_version() >= 33) {
+            if (SDL_GL_MakeCurrent(w, c) == 0 && glapi::contextUsable()) {
                 GLfloat range[2] = {1, 1};
                 glGetFloatv(GL_POINT_SIZE_RANGE, range);
                 size = range[1];
