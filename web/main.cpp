@@ -61,5 +61,6 @@ int main(int argc, char** argv)
             d3d9faults::failNext(argv[i + 1], E_FAIL);
         }
     }
-    return winMain(nullptr, capture ? captureMain : demoMain);
+    // Once the program has slept, main's return goes to no caller: the status leaves by exit.
+    std::exit(winMain(nullptr, capture ? captureMain : demoMain));
 }

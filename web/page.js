@@ -89,9 +89,17 @@ window.Module = {
     play.disabled = false;
     play.addEventListener('click', start, {once: true});
   },
+  // The demo ends with Escape (status 1, as every ending has): the page then offers it again,
+  // unless a failure's dialog or a drawn frame is what it shows.
   onExit: (status) => {
     window.qevExitStatus = status;
     console.log('qev ended with status ' + status);
+    if (query.has('time') || !document.getElementById('failure').classList.contains('hidden'))
+      return;
+    bar.parentElement.classList.add('hidden');
+    play.textContent = 'play again';
+    play.addEventListener('click', () => location.reload(), {once: true});
+    startOverlay.classList.remove('hidden');
   },
 };
 })();

@@ -139,6 +139,11 @@ class Browser:
                 lines.append((p["type"], " ".join(str(a.get("value", "")) for a in p["args"])))
         return lines
 
+    def key(self, key, code, keyCode):
+        for kind in ("keyDown", "keyUp"):
+            self.call("Input.dispatchKeyEvent", type=kind, key=key, code=code,
+                      windowsVirtualKeyCode=keyCode, nativeVirtualKeyCode=keyCode)
+
     def click(self, selector):
         box = self.evaluate(f"(() => {{ const r = document.querySelector('{selector}')"
                             ".getBoundingClientRect(); return [r.x + r.width / 2, "
@@ -329,10 +334,20 @@ def checkPlaying(checks, browser, url):
                 if "exception catched" in text or "Aborted" in text]
     checks.check(not failures, "no failure in the console while playing"
                  + (f": {failures[0]}" if failures else ""))
+    # Escape ends the demo by an exception thrown in its loop, which has given the thread to the
+    # browser at every sleep: it must unwind to the entry all the same, as in a window.
+    browser.key("Escape", "Escape", 27)
+    ended = browser.waitFor("window.qevExitStatus !== undefined", 30)
+    status = browser.evaluate("window.qevExitStatus") if ended else None
+    ending = [text for _, text in browser.console() if text in (
+        "entering ~texture..", "leaving ~texture..", "quit exception catched")]
+    checks.check(status == 1 and ending == ["entering ~texture..", "leaving ~texture.."] * 2
+                 + ["quit exception catched"],
+                 f"Escape ends the demo: status {status}, trace ending {ending[-1:]}")
 
 
 def main():
-    page, tool, data, sources = sys.argv[1:5]
+    page, tool, data, sources = (os.path.abspath(a) for a in sys.argv[1:5])
     out = os.environ.get("QEV_WEB_OUT") or tempfile.mkdtemp(prefix="qev-web-")
     os.makedirs(out, exist_ok=True)
     size = sum(os.path.getsize(os.path.join(page, f)) for f in os.listdir(page))

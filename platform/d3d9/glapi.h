@@ -42,6 +42,13 @@ inline bool contextUsable()
     return epoxy_gl_version() >= 33;
 }
 
+// GL's largest point size where it can be read without a window and a context of our own; 0
+// here, where it cannot.
+inline float largestPointSizeWithoutWindow()
+{
+    return 0.0f;
+}
+
 // Sprites: rows are stored top first, so the sprite's top is GL's lower edge; the vertex shader
 // sets the size.
 inline void pointSprites()

@@ -1,10 +1,24 @@
 #include "platform/d3d9/glapi.h"
 
+#include <emscripten.h>
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+// clang-format off
+EM_JS(float, largestWebglPointSize, (), {
+    const gl = document.createElement('canvas').getContext('webgl2');
+    return gl ? gl.getParameter(gl.ALIASED_POINT_SIZE_RANGE)[1] : 0;
+});
+// clang-format on
+
 namespace qev_d3d9::glapi {
+
+float largestPointSizeWithoutWindow()
+{
+    return largestWebglPointSize();
+}
 
 const void* uploadable(const void* texels, std::size_t bytes, int bytesPerPixel, bool opaque)
 {

@@ -69,6 +69,10 @@ inline bool contextUsable()
     return true;
 }
 
+// The page's canvas is its only window, and a second one would take the keyboard from it: the
+// range is read from a WebGL2 context of a canvas outside the page.
+float largestPointSizeWithoutWindow();
+
 // Program point size is always on in OpenGL ES.
 inline void pointSprites() {}
 

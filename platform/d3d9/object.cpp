@@ -36,9 +36,12 @@ namespace {
 float maxPointSizeSeen = 0.0f;
 
 // Reads GL's point-size range from a hidden 1 × 1 window with its own context, then puts back
-// whatever context was current. Nothing shows on screen.
+// whatever context was current. Nothing shows on screen. (A page has no second window: there
+// glapi reads it without one.)
 float probePointSize()
 {
+    if (const float size = glapi::largestPointSizeWithoutWindow(); size > 0.0f)
+        return size;
     const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
     if (!videoWasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return 1.0f;
