@@ -1,9 +1,9 @@
 #include "platform/d3d9/glapi.h"
+#include "platform/d3d9/rgbaorder.h"
 
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 // clang-format off
@@ -27,23 +27,7 @@ const void* uploadable(const void* texels, std::size_t bytes, int bytesPerPixel,
         return nullptr;
     const auto* from = static_cast<const std::uint8_t*>(texels);
     converted.assign(from, from + bytes);
-    std::uint8_t* p = converted.data();
-    if (bytesPerPixel == 4) {
-        // B, G, R, A in memory becomes R, G, B, A.
-        for (std::size_t i = 0; i + 4 <= bytes; i += 4) {
-            std::swap(p[i], p[i + 2]);
-            if (opaque)
-                p[i + 3] = 0xFF;
-        }
-    } else if (bytesPerPixel == 2) {
-        // A4R4G4B4 (A in the top bits) becomes R4G4B4A4.
-        for (std::size_t i = 0; i + 2 <= bytes; i += 2) {
-            std::uint16_t v;
-            std::memcpy(&v, p + i, 2);
-            v = std::uint16_t(v << 4 | v >> 12);
-            std::memcpy(p + i, &v, 2);
-        }
-    }
+    toRgbaOrder(converted.data(), bytes, bytesPerPixel, opaque);
     return converted.data();
 }
 
