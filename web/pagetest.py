@@ -16,7 +16,6 @@ import json
 import os
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -43,17 +42,15 @@ class Browser:
 
     def __init__(self):
         self.profile = tempfile.mkdtemp(prefix="qev-chromium-")
-        with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
-            port = s.getsockname()[1]
+        # Port 0: Chromium picks a free one and writes it into the profile (DevToolsActivePort).
         self.process = subprocess.Popen(
             ["chromium", "--headless=new", "--no-sandbox", "--use-angle=swiftshader",
              "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required",
              "--no-first-run", "--no-default-browser-check", "--mute-audio",
              f"--user-data-dir={self.profile}", "--remote-debugging-address=127.0.0.1",
-             f"--remote-debugging-port={port}", "about:blank"],
+             "--remote-debugging-port=0", "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        target = self._pageTarget(port)
+        target = self._pageTarget()
         self.socket = websocket.create_connection(target, timeout=60)
         self.nextId = 0
         self.events = []
@@ -75,16 +72,18 @@ class Browser:
               return blit.apply(this, a);
             };""")
 
-    def _pageTarget(self, port):
+    def _pageTarget(self):
         deadline = time.monotonic() + 30
         while True:
             try:
+                with open(os.path.join(self.profile, "DevToolsActivePort")) as active:
+                    port = int(active.readline())
                 with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list") as answer:
                     pages = [t for t in json.load(answer) if t["type"] == "page"]
                 if pages:
                     return pages[0]["webSocketDebuggerUrl"]
-            except OSError:
-                pass
+            except (OSError, ValueError):
+                pass  # not written or not listening yet
             if time.monotonic() > deadline:
                 raise RuntimeError("chromium did not open its DevTools port")
             time.sleep(0.2)
