@@ -333,6 +333,12 @@ def checkPlaying(checks, browser, url):
                 if "exception catched" in text or "Aborted" in text]
     checks.check(not failures, "no failure in the console while playing"
                  + (f": {failures[0]}" if failures else ""))
+    # F and the button toggle full screen, and the page keeps F from the demo.
+    browser.key("f", "KeyF", 70)
+    entered = browser.waitFor("document.fullscreenElement !== null", 10)
+    browser.click("#fullscreen")
+    left = browser.waitFor("document.fullscreenElement === null", 10)
+    checks.check(entered and left, "F enters full screen and the button leaves it")
     # Escape ends the demo by an exception thrown in its loop, which has given the thread to the
     # browser at every sleep: it must unwind to the entry all the same, as in a window.
     browser.key("Escape", "Escape", 27)
