@@ -48,7 +48,7 @@ set_property(TARGET qev_platform_media PROPERTY SOURCES ${platform_dir}/media/me
 set_property(TARGET qev_platform_dialog PROPERTY SOURCES ${platform_dir}/dialog/dialog_web.cpp
              ${platform_dir}/dialog/dialogresources.cpp)
 
-# The program: the page's entry, its JavaScript library, and the data packed into qev.data.
+# The program: the page's entry, and the data packed into qev.data beside it.
 set(web_dir ${PROJECT_SOURCE_DIR}/web)
 set_property(TARGET qev PROPERTY SOURCES ${web_dir}/main.cpp)
 target_link_options(qev PRIVATE

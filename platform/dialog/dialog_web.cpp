@@ -1,6 +1,6 @@
 // Modal dialogs in a web page: the procedure fills the template's controls as in a window, and
-// the page shows the title and the texts in reading order (web/qev.js, qevShowDialog). The page cannot
-// wait for a button, so the dialog ends as soon as it is shown, as if OK had been pressed.
+// the page shows the title and the texts in reading order (web/page.js, qevShowDialog). The page
+// cannot wait for a button, so the dialog ends as soon as it is shown, as if OK had been pressed.
 #include "platform/dialog/dialog.h"
 
 #include "platform/dialog/dialogresources.h"
