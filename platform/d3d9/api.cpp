@@ -4,6 +4,7 @@
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/faultstate.h"
 #include "platform/d3d9/formats.h"
+#include "platform/d3d9/glapi.h"
 
 #include <algorithm>
 #include <bit>
@@ -739,6 +740,9 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVe
     (void)numVertices;
     QEV_FAULT("DrawIndexedPrimitive");
     if (!primitiveInRange(type))
+        return D3DERR_INVALIDCALL;
+    // WebGL2 draws have no base vertex (the program's draws start at vertex 0).
+    if (baseVertexIndex != 0 && !qev_d3d9::glapi::drawsFromBaseVertex)
         return D3DERR_INVALIDCALL;
     return impl(this)->draw(type, primitiveCount, nullptr, 0, 0, true, startIndex, baseVertexIndex);
 }

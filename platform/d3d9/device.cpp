@@ -147,13 +147,11 @@ HRESULT device::create(HWND hwnd, D3DPRESENT_PARAMETERS& pp, device** out)
     if (!pp.hDeviceWindow)
         pp.hDeviceWindow = hwnd;
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    glapi::askForContext();
     SDL_GLContext context = SDL_GL_CreateContext(hwnd);
     if (!context)
         return D3DERR_NOTAVAILABLE;
-    if (SDL_GL_MakeCurrent(hwnd, context) != 0 || epoxy_gl_version() < 33) {
+    if (SDL_GL_MakeCurrent(hwnd, context) != 0 || !glapi::contextUsable()) {
         SDL_GL_DeleteContext(context);
         if (liveDevice)
             SDL_GL_MakeCurrent(liveDevice->window, liveDevice->context);
@@ -219,9 +217,7 @@ void device::initGl()
     // Uploads come from tightly packed system-memory copies.
     QEV_GL(glPixelStorei(GL_UNPACK_ALIGNMENT, 1));
     QEV_GL(glPixelStorei(GL_PACK_ALIGNMENT, 1));
-    // Sprites: rows are stored top first, so the sprite's top is GL's lower edge.
-    QEV_GL(glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT));
-    QEV_GL(glEnable(GL_PROGRAM_POINT_SIZE));
+    QEV_GL(glapi::pointSprites());
 }
 
 device::~device()

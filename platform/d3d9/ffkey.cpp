@@ -1,19 +1,20 @@
 #include "platform/d3d9/ffkey.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace qev_d3d9 {
 
 std::size_t ffKeyHash::operator()(const ffKey& k) const
 {
-    // FNV-1a over the key's bytes.
+    // FNV-1a over the key's bytes, in 64 bits wherever size_t is narrower (in a web page).
     const auto* p = reinterpret_cast<const unsigned char*>(&k);
-    std::size_t h = 1469598103934665603ull;
+    std::uint64_t h = 1469598103934665603ull;
     for (std::size_t i = 0; i < sizeof(ffKey); ++i) {
         h ^= p[i];
         h *= 1099511628211ull;
     }
-    return h;
+    return std::size_t(h);
 }
 
 namespace {

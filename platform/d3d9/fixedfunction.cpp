@@ -103,7 +103,7 @@ std::vector<uniformMember> uniformMembers()
 
 std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
 {
-    std::string s = "#version 330 core\n";
+    std::string s = glapi::shaderPrologue;
     s += uniformDeclarations();
     s += scale.glslConstants();
     s += attribute(attrPosition, "vec4", "inPosition");
@@ -125,8 +125,11 @@ std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
             s += "out vec4 vTex" + num(i) + ";\n";
     }
     s += "void main() {\n";
-    s += k.hasDiffuse ? "    vec4 diffuse = inDiffuse;\n" : "    vec4 diffuse = vec4(1.0);\n";
-    s += k.hasSpecular ? "    vec4 specular = inSpecular;\n" : "    vec4 specular = vec4(0.0);\n";
+    const std::string colourOrder = glapi::colourOrder;
+    s += k.hasDiffuse ? "    vec4 diffuse = inDiffuse" + colourOrder + ";\n"
+                      : "    vec4 diffuse = vec4(1.0);\n";
+    s += k.hasSpecular ? "    vec4 specular = inSpecular" + colourOrder + ";\n"
+                       : "    vec4 specular = vec4(0.0);\n";
 
     if (k.pretransformed) {
         // Screen pixels with centres on integer coordinates: GL's centres sit half a pixel
@@ -286,7 +289,7 @@ std::string operation(std::uint8_t op, const std::string& a1, const std::string&
 
 std::string fragmentShaderSource(const ffKey& k)
 {
-    std::string s = "#version 330 core\n";
+    std::string s = glapi::shaderPrologue;
     s += uniformDeclarations();
     s += "in vec4 vDiffuse;\nin vec4 vSpecular;\nout vec4 fragColor;\n";
     for (int i = 0; i < k.stageCount; ++i) {
@@ -302,7 +305,7 @@ std::string fragmentShaderSource(const ffKey& k)
         const ffStageKey& st = k.stages[i];
         std::string t = "tex" + num(i);
         if (st.texture) {
-            std::string c = k.pointSprite ? "vec4(gl_PointCoord, 0.0, 1.0)" : "vTex" + num(i);
+            std::string c = k.pointSprite ? std::string("vec4(") + glapi::pointCoord + ", 0.0, 1.0)" : "vTex" + num(i);
             s += "    vec4 c" + num(i) + " = " + c + ";\n";
             if (st.divideBy) {
                 std::string last = std::string(1, "xyzw"[st.divideBy - 1]);

@@ -8,7 +8,7 @@
 
 #include "platform/d3d9/d3d9.h"
 
-#include <epoxy/gl.h>
+#include "platform/d3d9/glapi.h"
 
 namespace qev_d3d9 {
 

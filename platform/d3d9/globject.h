@@ -8,7 +8,7 @@
 
 #include "platform/d3d9/glcall.h"
 
-#include <epoxy/gl.h>
+#include "platform/d3d9/glapi.h"
 
 #include <utility>
 

@@ -16,7 +16,7 @@
 #include "platform/d3d9/globject.h"
 #include "platform/d3d9/vertexlayout.h"
 
-#include <epoxy/gl.h>
+#include "platform/d3d9/glapi.h"
 
 #include <cstdint>
 #include <vector>

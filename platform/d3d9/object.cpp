@@ -6,7 +6,7 @@
 #include "platform/d3d9/formats.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "platform/d3d9/glapi.h"
 
 namespace qev_d3d9 {
 
@@ -36,23 +36,24 @@ namespace {
 float maxPointSizeSeen = 0.0f;
 
 // Reads GL's point-size range from a hidden 1 × 1 window with its own context, then puts back
-// whatever context was current. Nothing shows on screen.
+// whatever context was current. Nothing shows on screen. (A page has no second window: there
+// glapi reads it without one.)
 float probePointSize()
 {
+    if (const float size = glapi::largestPointSizeWithoutWindow(); size > 0.0f)
+        return size;
     const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
     if (!videoWasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return 1.0f;
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
     float size = 1.0f;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    glapi::askForContext();
     SDL_Window* w = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (w) {
         SDL_GLContext c = SDL_GL_CreateContext(w);
         if (c) {
-            if (SDL_GL_MakeCurrent(w, c) == 0 && epoxy_gl_version() >= 33) {
+            if (SDL_GL_MakeCurrent(w, c) == 0 && glapi::contextUsable()) {
                 GLfloat range[2] = {1, 1};
                 glGetFloatv(GL_POINT_SIZE_RANGE, range);
                 size = range[1];

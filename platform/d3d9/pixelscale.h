@@ -17,7 +17,7 @@
 
 #include "platform/d3d9/d3d9.h"
 
-#include <epoxy/gl.h>
+#include "platform/d3d9/glapi.h"
 
 #include <cstdint>
 #include <string>

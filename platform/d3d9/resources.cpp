@@ -57,9 +57,15 @@ HRESULT allocationResult()
 void applySwizzle(GLenum target, const formatInfo* info)
 {
     static const GLint identity[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
-    if (std::equal(info->swizzle, info->swizzle + 4, identity))
+    if (!glapi::textureSwizzle || std::equal(info->swizzle, info->swizzle + 4, identity))
         return;
     QEV_GL(glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, info->swizzle));
+}
+
+// `bytes` bytes of a format's texels as GL takes them (see glapi.h).
+const void* uploadable(const formatInfo* info, const void* texels, size_t bytes)
+{
+    return glapi::uploadable(texels, bytes, info->bytesPerPixel, info->swizzle[3] == GL_ONE);
 }
 
 } // namespace
@@ -277,8 +283,10 @@ void texture2d::upload(UINT level, const RECT& r)
     owner->glCache().unpackLayout(GLint(w), 0);
     const std::uint8_t* first =
         shadow[level].data() + size_t(r.top) * w * bpp + size_t(r.left) * bpp;
+    const size_t span = (size_t(r.bottom - r.top - 1) * w + size_t(r.right - r.left)) * bpp;
     QEV_GL(glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.left, r.top, r.right - r.left,
-                           r.bottom - r.top, info->uploadFormat, info->uploadType, first));
+                           r.bottom - r.top, info->uploadFormat, info->uploadType,
+                           uploadable(info, first, span)));
 }
 
 // Dynamic textures are locked again and again: reading them back each time would wait for GL.
@@ -286,7 +294,8 @@ void texture2d::upload(UINT level, const RECT& r)
 // (uploadFiner), which a read-back would not give as the program wrote it.
 bool texture2d::keepsCopy() const
 {
-    return (top.Usage & D3DUSAGE_DYNAMIC) || (levels == 1 && owner->scale().k > 1);
+    return !glapi::readsTextureLevels || (top.Usage & D3DUSAGE_DYNAMIC) ||
+           (levels == 1 && owner->scale().k > 1);
 }
 
 // At a render scale above 1, a single-level texture filled whole from a text bitmap takes the
@@ -307,9 +316,11 @@ bool texture2d::uploadFiner(const RECT& written)
     if (scale == 1 && storageScale == 1)
         return false;
     owner->glCache().unpackLayout(GLint(w) * scale, 0);
+    const std::uint8_t* texels = fine.empty() ? shadow[0].data() : fine.data();
     QEV_GL(glTexImage2D(GL_TEXTURE_2D, 0, GLint(info->internalFormat), GLsizei(w) * scale,
                         GLsizei(h) * scale, 0, info->uploadFormat, info->uploadType,
-                        fine.empty() ? shadow[0].data() : fine.data()));
+                        uploadable(info, texels, size_t(w * scale) * size_t(h * scale) *
+                                                     size_t(info->bytesPerPixel))));
     storageScale = scale;
     return true;
 }
@@ -414,10 +425,13 @@ HRESULT volumeTexture::unlock(UINT level)
     const size_t row = d.Width * bpp, slice = row * d.Height;
     owner->glCache().bindTextureForUpload(GL_TEXTURE_3D, name.get());
     owner->glCache().unpackLayout(GLint(d.Width), GLint(d.Height));
-    QEV_GL(glTexSubImage3D(GL_TEXTURE_3D, GLint(level), GLint(b.Left), GLint(b.Top), GLint(b.Front),
-                           GLsizei(b.Right - b.Left), GLsizei(b.Bottom - b.Top),
-                           GLsizei(b.Back - b.Front), info->uploadFormat, info->uploadType,
-                           shadow[level].data() + b.Front * slice + b.Top * row + b.Left * bpp));
+    const size_t span = (b.Back - b.Front - 1) * slice + (b.Bottom - b.Top - 1) * row +
+                        (b.Right - b.Left) * bpp;
+    QEV_GL(glTexSubImage3D(
+        GL_TEXTURE_3D, GLint(level), GLint(b.Left), GLint(b.Top), GLint(b.Front),
+        GLsizei(b.Right - b.Left), GLsizei(b.Bottom - b.Top), GLsizei(b.Back - b.Front),
+        info->uploadFormat, info->uploadType,
+        uploadable(info, shadow[level].data() + b.Front * slice + b.Top * row + b.Left * bpp, span)));
     return D3D_OK;
 }
 
@@ -487,7 +501,7 @@ HRESULT bufferStore::unlock(glState& gl)
     const bool discard = (lockFlags & D3DLOCK_DISCARD) && (usage & D3DUSAGE_DYNAMIC);
     if (discard)
         QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, whole, nullptr, hint));
-    if (discard || (lockFlags & D3DLOCK_NOOVERWRITE)) {
+    if (glapi::mapsBuffers && (discard || (lockFlags & D3DLOCK_NOOVERWRITE))) {
         // New storage, or the caller promised not to touch what pending draws read.
         void* target = QEV_GL(glMapBufferRange(
             GL_COPY_WRITE_BUFFER, GLintptr(lockBegin), GLsizeiptr(lockEnd - lockBegin),

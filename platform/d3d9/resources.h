@@ -15,7 +15,7 @@
 #include "platform/d3d9/ref.h"
 #include "platform/d3d9/vertexlayout.h"
 
-#include <epoxy/gl.h>
+#include "platform/d3d9/glapi.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -34,13 +34,17 @@ GLintptr streamBuffer::write(glState& gl, const void* data, GLsizeiptr size, GLs
         QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, capacity, nullptr, GL_STREAM_DRAW));
         offset = 0;
     }
-    void* target = QEV_GL(glMapBufferRange(GL_COPY_WRITE_BUFFER, offset, size,
-                                           GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
-                                               GL_MAP_INVALIDATE_RANGE_BIT));
-    if (!target)
-        return -1;
-    std::memcpy(target, data, size_t(size));
-    QEV_GL(glUnmapBuffer(GL_COPY_WRITE_BUFFER));
+    if (glapi::mapsBuffers) {
+        void* target = QEV_GL(glMapBufferRange(GL_COPY_WRITE_BUFFER, offset, size,
+                                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
+                                                   GL_MAP_INVALIDATE_RANGE_BIT));
+        if (!target)
+            return -1;
+        std::memcpy(target, data, size_t(size));
+        QEV_GL(glUnmapBuffer(GL_COPY_WRITE_BUFFER));
+    } else {
+        QEV_GL(glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, data));
+    }
     head = offset + size;
     return offset;
 }

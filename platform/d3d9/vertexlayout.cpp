@@ -12,7 +12,7 @@ vertexElement floats(int offset, int count)
 }
 vertexElement colour(int offset)
 {
-    return {true, offset, GL_BGRA, GL_UNSIGNED_BYTE, true};
+    return {true, offset, glapi::colourSize, GL_UNSIGNED_BYTE, true};
 }
 
 } // namespace

@@ -1,20 +1,21 @@
 // Where each vertex component sits, from a flexible vertex format or a vertex declaration.
 //
-// D3DCOLOR components are the bytes B, G, R, A; GL reads them as they are with the BGRA size.
+// D3DCOLOR components are the bytes B, G, R, A; GL reads them as they are with the BGRA size
+// (glapi::colourSize; where there is none, the shader swizzles them).
 // Only stream 0 is fed: the program draws from one stream.
 #pragma once
 
 #include "platform/d3d9/caps.h"
 #include "platform/d3d9/d3d9.h"
 
-#include <epoxy/gl.h>
+#include "platform/d3d9/glapi.h"
 
 namespace qev_d3d9 {
 
 struct vertexElement {
     bool present = false;
     int offset = 0;
-    GLint size = 0; // component count, or GL_BGRA for a D3DCOLOR
+    GLint size = 0; // component count, or glapi::colourSize for a D3DCOLOR
     GLenum type = GL_FLOAT;
     bool normalized = false;
 };

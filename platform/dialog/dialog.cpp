@@ -1,32 +1,15 @@
 #include "platform/dialog/dialog.h"
 
 #include "platform/core/debugout.h"
+#include "platform/dialog/dialogresources.h"
 #include "platform/dialog/dialogview.h"
 
 #include <SDL.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 
 namespace {
-
-// [SECTION] resources
-
-std::map<int, const dialogTemplate*>& dialogResources()
-{
-    static std::map<int, const dialogTemplate*> resources;
-    return resources;
-}
-
-const dialogTemplate* findDialog(HINSTANCE instance, LPCSTR name)
-{
-    const auto id = reinterpret_cast<std::uintptr_t>(name);
-    if (instance || id > 0xFFFF) // only numbered resources of the program's own module
-        return nullptr;
-    const auto found = dialogResources().find(static_cast<int>(id));
-    return found == dialogResources().end() ? nullptr : found->second;
-}
 
 // [SECTION] the running dialog
 
@@ -252,20 +235,12 @@ struct videoSession {
 
 // [SECTION] calls
 
-void registerDialogResource(int id, const dialogTemplate& dialog)
-{
-    dialogResources()[id] = &dialog;
-}
-
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND, DLGPROC procedure,
                         LPARAM initParam)
 {
-    const dialogTemplate* source = findDialog(instance, templateName);
-    if (!source || !procedure || running) {
-        setLastErrorText(!source ? "The specified resource name cannot be found in the image file."
-                                 : "no dialog procedure, or a dialog is already running");
+    const dialogTemplate* source = dialogToRun(instance, templateName, procedure, running);
+    if (!source)
         return -1;
-    }
     videoSession video;
     if (!video.ready)
         return -1;

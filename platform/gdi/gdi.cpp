@@ -2,8 +2,8 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/renderscale.h"
+#include "platform/gdi/fontmatch.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -75,58 +75,6 @@ struct gdiContext {
 };
 
 namespace {
-
-// [SECTION] font lookup
-
-// The font configuration, loaded on first use and released at exit (so that the process ends
-// with nothing of it left allocated).
-FcConfig* fontConfig()
-{
-    struct configHolder {
-        FcConfig* config = FcInitLoadConfigAndFonts();
-        ~configHolder()
-        {
-            if (config)
-                FcConfigDestroy(config);
-        }
-    };
-    static configHolder holder;
-    return holder.config;
-}
-
-// The file and face index of the installed font that best matches the face name and weight.
-bool matchFont(const char* face, int weight, std::string& file, int& index)
-{
-    FcConfig* config = fontConfig();
-    if (!config)
-        return false;
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern)
-        return false;
-    if (face && *face)
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match)
-        return false;
-    FcChar8* path = nullptr;
-    int faceIndex = 0;
-    const bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch;
-    if (found) {
-        file = reinterpret_cast<const char*>(path);
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &faceIndex) != FcResultMatch)
-            faceIndex = 0;
-        index = faceIndex;
-    }
-    FcPatternDestroy(match);
-    return found;
-}
 
 int ceilPixels(FT_Pos value)
 {
@@ -292,7 +240,7 @@ HFONT CreateFontA(int height, int weight, const char* face)
 {
     std::string file;
     int index = 0;
-    if (!matchFont(face, weight == 0 ? FW_NORMAL : weight, file, index))
+    if (!qev_platform::matchFont(face, weight == 0 ? FW_NORMAL : weight, file, index))
         return nullptr;
     auto font = std::make_unique<gdiFont>();
     FT_Library library = nullptr;

@@ -1,16 +1,15 @@
 #include "platform/media/media.h"
 #include "platform/media/faults.h"
 #include "platform/media/mpegframes.h"
+#include "platform/media/quiet.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <mpg123.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 #include <map>
 #include <string>
 #include <string_view>
@@ -87,53 +86,11 @@ HRESULT injected(const char* call)
 
 // [SECTION] audio output
 
-// ALSA reports a missing sound card on standard error, the program's trace, before SDL hears
-// of the failure. Its error handler is replaced by one that drops the reports; the library is
-// the one SDL loads (same name), kept loaded so the handler stays in place.
-void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
-void quietenAlsa()
-{
-    static bool done = false;
-    if (std::exchange(done, true))
-        return;
-    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
-    if (!alsa)
-        return;
-    using handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    using setHandler = int (*)(handler);
-    if (auto set = reinterpret_cast<setHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
-        set(&ignoreAlsaError);
-}
-
-} // namespace
-
-// The mixer makes its MP3 decoder with mpg123_new and leaves the decoder's notes and errors about
-// damaged frames on standard error, the program's trace. This definition comes first in the
-// process's symbol lookup, so the mixer's call lands here: the library's own mpg123_new makes
-// the decoder, which is then told to keep quiet.
-extern "C" mpg123_handle* mpg123_new(const char* decoder, int* error)
-{
-    using makeDecoder = mpg123_handle* (*)(const char*, int*);
-    static const auto make = reinterpret_cast<makeDecoder>(dlsym(RTLD_NEXT, "mpg123_new"));
-    if (!make) {
-        if (error)
-            *error = MPG123_ERR;
-        return nullptr;
-    }
-    mpg123_handle* handle = make(decoder, error);
-    if (handle)
-        mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-    return handle;
-}
-
-namespace {
-
 bool openAudio(mediaGraph& graph)
 {
     if (graph.audioOpen)
         return true;
-    quietenAlsa();
+    qev_platform::quietenAudioLibraries();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {

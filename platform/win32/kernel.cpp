@@ -9,6 +9,10 @@
 #include <string>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace {
 constexpr std::int64_t ticksPerSecond = 1'000'000'000;
 }
@@ -31,9 +35,16 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency)
     return TRUE;
 }
 
+// In a web page the program's loop runs on the browser's own thread: a sleep is where the page
+// gets that thread back (to show the canvas, play sound and deliver input) for the time asked,
+// and the loop resumes after it.
 void Sleep(DWORD milliseconds)
 {
+#ifdef __EMSCRIPTEN__
+    emscripten_sleep(milliseconds);
+#else
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+#endif
 }
 
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer)
