@@ -34,7 +34,7 @@ foreach(name EPOXY FONTCONFIG MPG123 LIBJPEG)
   qev_web_library(${name})
 endforeach()
 
-foreach(folder platform texgen resources app d3d geometry font demo)
+foreach(folder platform texgen resources app d3d geometry font demo player)
   add_subdirectory(${folder})
 endforeach()
 
@@ -48,7 +48,8 @@ set_property(TARGET qev_platform_media PROPERTY SOURCES ${platform_dir}/media/me
 set_property(TARGET qev_platform_dialog PROPERTY SOURCES ${platform_dir}/dialog/dialog_web.cpp
              ${platform_dir}/dialog/dialogresources.cpp)
 
-# The program: the page's entry, and the data packed into qev.data beside it.
+# The program: the page's entry (the player around the demo, as on Linux), and the data packed
+# into qev.data beside it.
 set(web_dir ${PROJECT_SOURCE_DIR}/web)
 set_property(TARGET qev PROPERTY SOURCES ${web_dir}/main.cpp)
 target_link_options(qev PRIVATE

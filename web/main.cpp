@@ -1,17 +1,19 @@
 // The page's entry (web/index.html starts it): the demo as on Linux, or with the page's test
 // options one frame of it as the capture tool draws it.
 //
-//   (no arguments)   the demo, from the working directory /, where the page packs its data
+//   (no arguments)   the demo with the player's keys, from the working directory /, where the
+//                    page packs its data
 //   --time T         scene time T as `qev-capture --time T` renders it (the same frame a step
 //                    earlier first), presented once; the page then reads the canvas
 //   --fail CALL      the Direct3D stand-in's next CALL fails (its test seam), to show a failure
 //
 // Either way winMain runs it, so an ending or a failure reaches the page as it reaches a window.
+// Full screen is the page's own (F, F11, Alt+Enter and its button; web/page.js keeps those keys).
 #include "app/dxmain.h"
 #include "d3d/dxbase.h"
 #include "demo/content.h"
-#include "demo/main.h"
 #include "platform/d3d9/faults.h"
+#include "player/player.h"
 #include "resources/errordialog.h"
 #include "resources/icon.h"
 
@@ -27,13 +29,10 @@ namespace {
 
 double sceneTime = 0.0;
 
-// The capture tool's default rate, whose step is the one before the frame.
-constexpr double captureStep = 1.0 / 30.0;
-
 void captureMain()
 {
     content c;
-    drawFrame(c, float(sceneTime - captureStep));
+    drawWarmUpFrame(c, sceneTime);
     drawFrame(c, float(sceneTime));
     // The device's own present: the demo wrapper's would sleep, and so give the canvas to the
     // browser before the page has read it.
@@ -62,5 +61,5 @@ int main(int argc, char** argv)
         }
     }
     // Once the program has slept, main's return goes to no caller: the status leaves by exit.
-    std::exit(winMain(nullptr, capture ? captureMain : demoMain));
+    std::exit(capture ? winMain(nullptr, captureMain) : playDemo(playerOptions{}));
 }

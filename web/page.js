@@ -58,9 +58,11 @@ function toggleFullscreen() {
     document.documentElement.requestFullscreen();
 }
 document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
-// Before the program's own key handling, which keeps the keys it sees from the page.
+// Before the program's own key handling, which keeps the keys it sees from the page. Full screen
+// is the page's: F, and the player's own keys for it (F11, Alt+Enter), which would otherwise
+// resize the canvas as a window.
 window.addEventListener('keydown', (e) => {
-  if (e.key === 'f' || e.key === 'F') {
+  if (e.key === 'f' || e.key === 'F' || e.key === 'F11' || (e.key === 'Enter' && e.altKey)) {
     toggleFullscreen();
     e.preventDefault();
     e.stopImmediatePropagation();

@@ -333,6 +333,25 @@ def checkPlaying(checks, browser, url):
                 if "exception catched" in text or "Aborted" in text]
     checks.check(not failures, "no failure in the console while playing"
                  + (f": {failures[0]}" if failures else ""))
+    # The player's Space: the title says where it paused and the music stops with the picture;
+    # Space again plays on.
+    browser.key(" ", "Space", 32)
+    paused = browser.waitFor(r"/^QEV - paused at \d+\.\d\d s$/.test(document.title)", 30)
+    title = browser.evaluate("document.title")
+    time.sleep(0.5)
+    before = browser.evaluate("window.qevAudio.energy")
+    time.sleep(2)
+    during = browser.evaluate("window.qevAudio.energy") - before
+    checks.check(paused and during < 0.01,
+                 f"Space pauses: title '{title}', music energy {during:.3f} in 2 s paused")
+    browser.key(" ", "Space", 32)
+    resumed = browser.waitFor("document.title === 'QEV'", 30)
+    before = browser.evaluate("window.qevAudio.energy")
+    time.sleep(2)
+    after = browser.evaluate("window.qevAudio.energy") - before
+    checks.check(resumed and after > 1.0,
+                 f"Space plays on: title '{browser.evaluate('document.title')}', "
+                 f"music energy {after:.1f} in 2 s")
     # F and the button toggle full screen, and the page keeps F from the demo.
     browser.key("f", "KeyF", 70)
     entered = browser.waitFor("document.fullscreenElement !== null", 10)
