@@ -29,6 +29,15 @@ wait_title() { # PATTERN [SECONDS, 20 unless given]
     done
     return 1
 }
+# Waits up to 5 s for the window's size ("W x H"); WIDTH and HEIGHT are what it was last.
+wait_size() {
+    for _ in $(seq 50); do
+        eval "$(xdotool getwindowgeometry --shell "$wid")"
+        [ "$WIDTH x $HEIGHT" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 # The music written by SDL's disk driver: its size now, and the loudness (RMS, full scale 1) of
 # the 16-bit stereo samples between two sizes.
 audio_size() { stat -c %s "$work/audio.raw"; }
@@ -123,12 +132,7 @@ wait_title '^QEV - paused at 40\.02 s$' || fail "a frame step: title '$(title)'"
 
 # [SECTION] a window again, resized
 press F11
-for _ in $(seq 50); do
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    [ "$WIDTH" = 640 ] && break
-    sleep 0.1
-done
-[ "$WIDTH x $HEIGHT" = "640 x 480" ] || fail "F11 left the window $WIDTH x $HEIGHT"
+wait_size "640 x 480" || fail "F11 left the window $WIDTH x $HEIGHT"
 xdotool windowsize "$wid" 1000 500
 sleep 1.5
 import -window "$wid" "$work/wide.png"
@@ -139,12 +143,7 @@ done
 [ "$(measure wide 4x500+167+0 'mean > 0.02')" = 1 ] || fail "the picture does not reach its left edge"
 [ "$(measure wide 4x500+829+0 'mean > 0.02')" = 1 ] || fail "the picture does not reach its right edge"
 press alt+Return
-for _ in $(seq 50); do
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    [ "$WIDTH" = 1920 ] && break
-    sleep 0.1
-done
-[ "$WIDTH x $HEIGHT" = "1920 x 1080" ] || fail "Alt+Enter left the window $WIDTH x $HEIGHT"
+wait_size "1920 x 1080" || fail "Alt+Enter left the window $WIDTH x $HEIGHT"
 
 # [SECTION] past the music's end
 for _ in $(seq 50); do press Right; done # 250 s on: the soundtrack is shorter
