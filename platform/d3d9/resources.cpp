@@ -214,10 +214,15 @@ HRESULT texture2d::allocate()
     name = glTexture::make();
     owner->glCache().bindTextureForUpload(GL_TEXTURE_2D, name.get());
     const pixelScale scale = owner->scaleFor(top.Usage);
-    for (UINT l = 0; l < levels; ++l) {
-        QEV_GL(glTexImage2D(GL_TEXTURE_2D, GLint(l), GLint(info->internalFormat),
-                            scale.gl(levelWidth(l)), scale.gl(levelHeight(l)), 0,
-                            info->uploadFormat, info->uploadType, nullptr));
+    if (levels > 1 && epoxy_has_gl_extension("GL_ARB_texture_storage")) {
+        QEV_GL(glTexStorage2D(GL_TEXTURE_2D, GLsizei(levels), info->internalFormat,
+                              scale.gl(levelWidth(0)), scale.gl(levelHeight(0))));
+    } else {
+        for (UINT l = 0; l < levels; ++l) {
+            QEV_GL(glTexImage2D(GL_TEXTURE_2D, GLint(l), GLint(info->internalFormat),
+                                scale.gl(levelWidth(l)), scale.gl(levelHeight(l)), 0,
+                                info->uploadFormat, info->uploadType, nullptr));
+        }
     }
     QEV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1)));
     applySwizzle(GL_TEXTURE_2D, info);
