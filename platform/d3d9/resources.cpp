@@ -436,11 +436,19 @@ HRESULT bufferStore::create(glState& gl, UINT length, DWORD u, D3DPOOL p)
     if (!shadow)
         return E_OUTOFMEMORY;
     this->length = length;
+    (void)gl; // the GL storage waits for the first contents (upload) or draw (ensureStorage)
     name = glBuffer::make();
+    return D3D_OK;
+}
+
+void bufferStore::ensureStorage(glState& gl)
+{
+    if (sized)
+        return;
     gl.bindCopyWriteBuffer(name.get());
-    QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(length), nullptr,
+    QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(length), shadow.get(),
                         (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW));
-    return allocationResult();
+    sized = true;
 }
 
 HRESULT bufferStore::lock(UINT offset, UINT size, void** data, DWORD flags)
@@ -479,6 +487,11 @@ HRESULT bufferStore::unlock(glState& gl)
         return D3D_OK;
     if ((lockFlags & D3DLOCK_READONLY) || lockEnd == lockBegin)
         return D3D_OK;
+    if (!sized) {
+        // The first contents: the whole copy, zeros where nothing was written.
+        ensureStorage(gl);
+        return D3D_OK;
+    }
     gl.bindCopyWriteBuffer(name.get());
     const GLsizeiptr whole = GLsizeiptr(length);
     const GLenum hint = (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
