@@ -63,8 +63,10 @@ struct options {
     bool startup = false; // report start-up step by step and memory by owner
 };
 
-// The growth of resident memory a long run allows from its second pass to its last.
-constexpr double longRunMemoryBound = 8.0; // MiB
+// The growth of resident memory a long run allows from its second pass to its last: twice the
+// swing measured over 20,000 frames with the GL objects constant (193.6 to 201.6 MiB and back, the
+// allocator's and the driver's heaps), so that a leak stands out and the swing does not.
+constexpr double longRunMemoryBound = 16.0; // MiB
 
 [[noreturn]] void usage(const char* why)
 {
