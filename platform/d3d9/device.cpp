@@ -580,7 +580,7 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
     vertexLayout layout;
     if (!state.currentLayout(layout))
         return D3DERR_INVALIDCALL;
-    const indexBuffer* indices = state.indices.get();
+    indexBuffer* indices = state.indices.get();
     if (indexed && (!indices || !indices->store.name))
         return D3DERR_INVALIDCALL;
     if (HRESULT hr = checkRanges(layout, count, userVertices, startVertex, indexed, startIndex,
@@ -600,6 +600,7 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
         stride = GLsizei(userStride);
         startVertex = 0;
     } else {
+        state.stream0->store.ensureStorage(gl);
         buffer = state.stream0->store.name.get();
         base = state.streamOffset;
         stride = GLsizei(state.streamStride);
@@ -659,6 +660,7 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
     dirty = 0;
 
     if (indexed) {
+        indices->store.ensureStorage(gl);
         gl.bindElementBuffer(indices->store.name.get());
         const bool wide = indices->format == D3DFMT_INDEX32;
         const std::uintptr_t first = std::uintptr_t(startIndex) * (wide ? 4u : 2u);

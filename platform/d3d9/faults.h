@@ -17,7 +17,8 @@
 // chosen result and has no other effect. Each armed failure fires once; arming the same name
 // again replaces it. "Lock" and "Unlock" cover vertex and index buffers, "GetLevelDesc" 2D and
 // volume textures. "CompileShader" makes the next fixed-function program the device builds fail
-// to compile, so the draw that needs it fails with D3DERR_DRIVERINTERNALERROR.
+// to compile, so the draw that needs it fails with D3DERR_DRIVERINTERNALERROR; "UploadUniforms"
+// makes the next upload of the fixed-function uniforms fail, and with it that draw.
 //
 // Caps and formats set here are what GetDeviceCaps and CheckDeviceFormat report from then on,
 // and what the device then accepts: creating a resource in a withdrawn format fails with

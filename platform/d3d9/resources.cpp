@@ -220,10 +220,15 @@ HRESULT texture2d::allocate()
     name = glTexture::make();
     owner->glCache().bindTextureForUpload(GL_TEXTURE_2D, name.get());
     const pixelScale scale = owner->scaleFor(top.Usage);
-    for (UINT l = 0; l < levels; ++l) {
-        QEV_GL(glTexImage2D(GL_TEXTURE_2D, GLint(l), GLint(info->internalFormat),
-                            scale.gl(levelWidth(l)), scale.gl(levelHeight(l)), 0,
-                            info->uploadFormat, info->uploadType, nullptr));
+    if (levels > 1 && epoxy_has_gl_extension("GL_ARB_texture_storage")) {
+        QEV_GL(glTexStorage2D(GL_TEXTURE_2D, GLsizei(levels), info->internalFormat,
+                              scale.gl(levelWidth(0)), scale.gl(levelHeight(0))));
+    } else {
+        for (UINT l = 0; l < levels; ++l) {
+            QEV_GL(glTexImage2D(GL_TEXTURE_2D, GLint(l), GLint(info->internalFormat),
+                                scale.gl(levelWidth(l)), scale.gl(levelHeight(l)), 0,
+                                info->uploadFormat, info->uploadType, nullptr));
+        }
     }
     QEV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1)));
     applySwizzle(GL_TEXTURE_2D, info);
@@ -445,11 +450,19 @@ HRESULT bufferStore::create(glState& gl, UINT length, DWORD u, D3DPOOL p)
     if (!shadow)
         return E_OUTOFMEMORY;
     this->length = length;
+    (void)gl; // the GL storage waits for the first contents (upload) or draw (ensureStorage)
     name = glBuffer::make();
+    return D3D_OK;
+}
+
+void bufferStore::ensureStorage(glState& gl)
+{
+    if (sized)
+        return;
     gl.bindCopyWriteBuffer(name.get());
-    QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(length), nullptr,
+    QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(length), shadow.get(),
                         (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW));
-    return allocationResult();
+    sized = true;
 }
 
 HRESULT bufferStore::lock(UINT offset, UINT size, void** data, DWORD flags)
@@ -488,6 +501,11 @@ HRESULT bufferStore::unlock(glState& gl)
         return D3D_OK;
     if ((lockFlags & D3DLOCK_READONLY) || lockEnd == lockBegin)
         return D3D_OK;
+    if (!sized) {
+        // The first contents: the whole copy, zeros where nothing was written.
+        ensureStorage(gl);
+        return D3D_OK;
+    }
     gl.bindCopyWriteBuffer(name.get());
     const GLsizeiptr whole = GLsizeiptr(length);
     const GLenum hint = (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;

@@ -149,6 +149,10 @@ public:
     HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
     HRESULT unlock(glState& gl);
     void release(device* owner);
+    // Gives the GL buffer its storage, with the copy's contents, if it has none yet: a buffer
+    // sized for the worst case and never filled costs the driver nothing (Mesa zeroes what it is
+    // given).
+    void ensureStorage(glState& gl);
 
     glBuffer name;
     DWORD usage = 0;
@@ -160,6 +164,7 @@ public:
     };
     std::unique_ptr<std::uint8_t[], freeBytes> shadow;
     UINT length = 0;
+    bool sized = false; // the GL buffer has its storage
     int lockCount = 0; // nested locks send their union on the last Unlock
     UINT lockBegin = 0, lockEnd = 0;
     DWORD lockFlags = 0;

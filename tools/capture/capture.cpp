@@ -5,6 +5,7 @@
 //   qev-capture --from A --to B --fps F --video FILE.mp4    (needs ffmpeg on PATH)
 //   qev-capture --long-run FRAMES [--pass P]                (memory over a long run)
 //   --scale K (1 to 4, with any of them) renders K times the demo's width and height
+//   --startup (with --time or a range) reports start-up step by step and memory by owner
 //
 // One source for both builds: the frames are read back through the API as any program would
 // (GetRenderTargetData into a system-memory surface, then locked), and what differs between the
@@ -15,8 +16,8 @@
 // offscreen video driver. Frames are drawn in time order with the demo's own
 // frame function, so the device state and the random sequence carry over from frame to frame as
 // in the running demo; one unsaved frame a step before the first gives the first frame the
-// carried-over state the demo would have (drawWarmUpFrame). There is no real-time clock and no sleeping: t is
-// A + k / F. A range without --out or --video renders and reads back every frame and reports
+// carried-over state the demo would have (drawWarmUpFrame). There is no real-time clock and no
+// sleeping: t is A + k / F. A range without --out or --video renders and reads back every frame and reports
 // the rate, which is how the benchmark measures each scene.
 //
 // The scale is a creation option of the platform stand-ins: the demo builds its content and draws
@@ -62,8 +63,10 @@ struct options {
     bool startup = false; // report start-up step by step and memory by owner
 };
 
-// The growth of resident memory a long run allows from its second pass to its last.
-constexpr double longRunMemoryBound = 8.0; // MiB
+// The growth of resident memory a long run allows from its second pass to its last: twice the
+// swing measured over 20,000 frames with the GL objects constant (193.6 to 201.6 MiB and back, the
+// allocator's and the driver's heaps), so that a leak stands out and the swing does not.
+constexpr double longRunMemoryBound = 16.0; // MiB
 
 [[noreturn]] void usage(const char* why)
 {
