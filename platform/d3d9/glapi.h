@@ -44,6 +44,13 @@ inline bool contextUsable()
     return epoxy_gl_version() >= 33;
 }
 
+// Whether a mipmapped texture's storage is made whole at once (glTexStorage2D): Mesa keeps
+// levels made one by one apart, and copies them into one chain at the first draw, holding both.
+inline bool allocatesWholeChains()
+{
+    return epoxy_has_gl_extension("GL_ARB_texture_storage");
+}
+
 // GL's largest point size where it can be read without a window and a context of our own; 0
 // here, where it cannot.
 inline float largestPointSizeWithoutWindow()

@@ -60,6 +60,11 @@ constexpr bool mapsBuffers = false;
 constexpr bool drawsFromBaseVertex = false;
 // No glGetTexImage: a texture keeps its own copy of every level.
 constexpr bool readsTextureLevels = false;
+// Levels are made one by one, as the page was tested with (the browser keeps its own copies).
+inline bool allocatesWholeChains()
+{
+    return false;
+}
 
 // OpenGL ES 3.0 is WebGL2 to SDL; when the browser has none, there is no context at all.
 inline void askForContext()

@@ -220,7 +220,7 @@ HRESULT texture2d::allocate()
     name = glTexture::make();
     owner->glCache().bindTextureForUpload(GL_TEXTURE_2D, name.get());
     const pixelScale scale = owner->scaleFor(top.Usage);
-    if (levels > 1 && epoxy_has_gl_extension("GL_ARB_texture_storage")) {
+    if (levels > 1 && glapi::allocatesWholeChains()) {
         QEV_GL(glTexStorage2D(GL_TEXTURE_2D, GLsizei(levels), info->internalFormat,
                               scale.gl(levelWidth(0)), scale.gl(levelHeight(0))));
     } else {
