@@ -72,8 +72,10 @@ player::player(content& c, const playerOptions& options)
         GetWindowRect(window, &outer);
         GetClientRect(window, &client);
         SetWindowPos(window, nullptr, 0, 0,
-                     640 * options.scale + (outer.right - outer.left) - client.right,
-                     480 * options.scale + (outer.bottom - outer.top) - client.bottom, SWP_NOMOVE);
+                     demoDisplay.width * options.scale + (outer.right - outer.left) - client.right,
+                     demoDisplay.height * options.scale + (outer.bottom - outer.top) -
+                         client.bottom,
+                     SWP_NOMOVE);
     }
     if (options.start > 0)
         seekTo(options.start);
@@ -196,8 +198,8 @@ int renderScaleFor(const playerOptions& options, int displayWidth, int displayHe
         return options.scale;
     int k = 1;
     if (options.fullscreen)
-        while (k < qev_platform::maxRenderScale && 640 * (k + 1) <= displayWidth &&
-               480 * (k + 1) <= displayHeight)
+        while (k < qev_platform::maxRenderScale && demoDisplay.width * (k + 1) <= displayWidth &&
+               demoDisplay.height * (k + 1) <= displayHeight)
             ++k;
     return k;
 }
