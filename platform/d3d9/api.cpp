@@ -190,7 +190,9 @@ HRESULT IDirect3DVertexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD 
     if (data)
         *data = nullptr;
     QEV_FAULT("Lock");
-    return childOf<qev_d3d9::vertexBuffer>(this)->store.lock(offset, size, data, flags);
+    auto* b = childOf<qev_d3d9::vertexBuffer>(this);
+    return b->owner ? b->store.lock(b->owner->glCache(), offset, size, data, flags)
+                    : D3DERR_INVALIDCALL;
 }
 
 HRESULT IDirect3DVertexBuffer9::Unlock()
@@ -205,7 +207,9 @@ HRESULT IDirect3DIndexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD f
     if (data)
         *data = nullptr;
     QEV_FAULT("Lock");
-    return childOf<qev_d3d9::indexBuffer>(this)->store.lock(offset, size, data, flags);
+    auto* b = childOf<qev_d3d9::indexBuffer>(this);
+    return b->owner ? b->store.lock(b->owner->glCache(), offset, size, data, flags)
+                    : D3DERR_INVALIDCALL;
 }
 
 HRESULT IDirect3DIndexBuffer9::Unlock()
@@ -307,7 +311,7 @@ HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf
         return D3DERR_INVALIDCALL;
     auto* b = new qev_d3d9::vertexBuffer(d);
     b->fvf = fvf;
-    if (HRESULT hr = b->store.create(d->glCache(), length, usage, pool); FAILED(hr)) {
+    if (HRESULT hr = b->store.create(length, usage, pool, !qev_d3d9::glapi::mapsBuffers); FAILED(hr)) {
         b->Release();
         return hr;
     }
@@ -334,7 +338,8 @@ HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT 
         return D3DERR_INVALIDCALL;
     auto* b = new qev_d3d9::indexBuffer(d);
     b->format = format;
-    if (HRESULT hr = b->store.create(d->glCache(), length, usage, pool); FAILED(hr)) {
+    // The draws' range checks read the indices from the copy.
+    if (HRESULT hr = b->store.create(length, usage, pool, true); FAILED(hr)) {
         b->Release();
         return hr;
     }

@@ -679,7 +679,8 @@ HRESULT device::checkRanges(const vertexLayout& layout, UINT count, const void* 
     if (userVertices)
         return D3D_OK; // the draw copies exactly `count` vertices of its own
     const vertexBuffer* stream0 = state.stream0.get();
-    if (!stream0 || !stream0->store.name || state.streamStride == 0)
+    // A locked buffer is the caller's until Unlock (GL draws from no mapped buffer).
+    if (!stream0 || !stream0->store.name || state.streamStride == 0 || stream0->store.locked())
         return D3DERR_INVALIDCALL;
     const std::uint64_t length = stream0->store.length;
     const std::uint64_t stride = state.streamStride, last = std::uint64_t(layout.size);
@@ -691,6 +692,8 @@ HRESULT device::checkRanges(const vertexLayout& layout, UINT count, const void* 
     // The indices drawn lie within the index buffer, and the vertices they name (base vertex
     // added) within the vertex buffer: GL would read past either unchecked.
     const indexBuffer* ib = state.indices.get();
+    if (ib->store.locked())
+        return D3DERR_INVALIDCALL;
     const bool wide = ib->format == D3DFMT_INDEX32;
     const std::uint8_t* bytes = ib->store.shadow.get();
     if (!fits(0, startIndex, count, wide ? 4 : 2, wide ? 4 : 2, ib->store.length))

@@ -442,17 +442,24 @@ HRESULT volumeTexture::unlock(UINT level)
 
 // [SECTION] buffers
 
-HRESULT bufferStore::create(glState& gl, UINT length, DWORD u, D3DPOOL p)
+HRESULT bufferStore::create(UINT length, DWORD u, D3DPOOL p, bool keepCopy)
 {
     usage = u;
     pool = p;
-    shadow.reset(static_cast<std::uint8_t*>(std::calloc(length, 1)));
-    if (!shadow)
-        return E_OUTOFMEMORY;
+    if (keepCopy) {
+        shadow.reset(static_cast<std::uint8_t*>(std::calloc(length, 1)));
+        if (!shadow)
+            return E_OUTOFMEMORY;
+    }
     this->length = length;
-    (void)gl; // the GL storage waits for the first contents (upload) or draw (ensureStorage)
+    // The GL storage waits for the first lock or contents, or the first draw (ensureStorage).
     name = glBuffer::make();
     return D3D_OK;
+}
+
+GLenum bufferStore::usageHint() const
+{
+    return (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
 }
 
 void bufferStore::ensureStorage(glState& gl)
@@ -460,12 +467,33 @@ void bufferStore::ensureStorage(glState& gl)
     if (sized)
         return;
     gl.bindCopyWriteBuffer(name.get());
-    QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(length), shadow.get(),
-                        (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW));
+    QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(length), shadow.get(), usageHint()));
     sized = true;
 }
 
-HRESULT bufferStore::lock(UINT offset, UINT size, void** data, DWORD flags)
+// Maps the whole GL storage for a first lock of a buffer without a copy; nested locks hand out
+// parts of the same mapping. A discarding lock of a dynamic buffer takes new storage, so draws
+// that read the old contents keep them. A lock that may read maps for reading too. A no-overwrite
+// lock of a part is not synchronised with pending draws, as the caller promised; one of the whole
+// buffer waits for them, since rewriting everything is what a draw in flight could still read.
+// Everything else keeps what the lock does not write.
+HRESULT bufferStore::mapWhole(glState& gl, UINT offset, UINT size, DWORD flags)
+{
+    ensureStorage(gl);
+    GLbitfield access = GL_MAP_WRITE_BIT;
+    if ((flags & D3DLOCK_DISCARD) && (usage & D3DUSAGE_DYNAMIC))
+        access |= GL_MAP_INVALIDATE_BUFFER_BIT;
+    else if (!(usage & D3DUSAGE_WRITEONLY) || (flags & D3DLOCK_READONLY))
+        access |= GL_MAP_READ_BIT;
+    else if ((flags & D3DLOCK_NOOVERWRITE) && !(offset == 0 && size == length))
+        access |= GL_MAP_UNSYNCHRONIZED_BIT;
+    gl.bindCopyWriteBuffer(name.get());
+    mapped = static_cast<std::uint8_t*>(
+        QEV_GL(glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, GLsizeiptr(length), access)));
+    return mapped ? D3D_OK : E_OUTOFMEMORY;
+}
+
+HRESULT bufferStore::lock(glState& gl, UINT offset, UINT size, void** data, DWORD flags)
 {
     if (!data || !name)
         return D3DERR_INVALIDCALL;
@@ -475,6 +503,16 @@ HRESULT bufferStore::lock(UINT offset, UINT size, void** data, DWORD flags)
     if (offset > length || size > length - offset) {
         *data = nullptr;
         return D3DERR_INVALIDCALL;
+    }
+    if (!shadow) {
+        if (lockCount == 0)
+            if (const HRESULT hr = mapWhole(gl, offset, size, flags); FAILED(hr)) {
+                *data = nullptr;
+                return hr;
+            }
+        ++lockCount;
+        *data = mapped + offset;
+        return D3D_OK;
     }
     if (lockCount == 0) {
         lockBegin = offset;
@@ -499,6 +537,12 @@ HRESULT bufferStore::unlock(glState& gl)
         return D3DERR_INVALIDCALL;
     if (--lockCount > 0)
         return D3D_OK;
+    if (!shadow) {
+        mapped = nullptr;
+        gl.bindCopyWriteBuffer(name.get());
+        // False when the storage was lost while mapped (the contents are then undefined).
+        return QEV_GL(glUnmapBuffer(GL_COPY_WRITE_BUFFER)) ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
+    }
     if ((lockFlags & D3DLOCK_READONLY) || lockEnd == lockBegin)
         return D3D_OK;
     if (!sized) {
@@ -508,31 +552,27 @@ HRESULT bufferStore::unlock(glState& gl)
     }
     gl.bindCopyWriteBuffer(name.get());
     const GLsizeiptr whole = GLsizeiptr(length);
-    const GLenum hint = (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
     if (lockBegin == 0 && GLsizeiptr(lockEnd) == whole) {
         // The whole buffer is rewritten: new storage with the new contents, so draws that still
         // read the old contents keep them and nothing waits. This also keeps a whole-buffer
         // NOOVERWRITE lock (rewriting what earlier draws may still read) safe.
-        QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, whole, shadow.get(), hint));
+        QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, whole, shadow.get(), usageHint()));
         return D3D_OK;
     }
     const bool discard = (lockFlags & D3DLOCK_DISCARD) && (usage & D3DUSAGE_DYNAMIC);
     if (discard)
-        QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, whole, nullptr, hint));
-    if (glapi::mapsBuffers && (discard || (lockFlags & D3DLOCK_NOOVERWRITE))) {
-        // New storage, or the caller promised not to touch what pending draws read.
-        void* target = QEV_GL(glMapBufferRange(
-            GL_COPY_WRITE_BUFFER, GLintptr(lockBegin), GLsizeiptr(lockEnd - lockBegin),
-            GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT));
-        if (target) {
-            std::memcpy(target, shadow.get() + lockBegin, lockEnd - lockBegin);
-            QEV_GL(glUnmapBuffer(GL_COPY_WRITE_BUFFER));
-            return D3D_OK;
-        }
-    }
+        QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, whole, nullptr, usageHint()));
     QEV_GL(glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(lockBegin),
                            GLsizeiptr(lockEnd - lockBegin), shadow.get() + lockBegin));
     return D3D_OK;
+}
+
+void bufferStore::account(memoryUse& use) const
+{
+    if (shadow)
+        use.bufferCopies += length;
+    if (sized)
+        use.glBuffers += length;
 }
 
 void bufferStore::release(device* owner)
@@ -551,8 +591,7 @@ void vertexBuffer::releaseGl()
 }
 void vertexBuffer::account(memoryUse& use) const
 {
-    use.bufferCopies += store.length;
-    use.glBuffers += store.length;
+    store.account(use);
 }
 
 indexBuffer::indexBuffer(device* o) : deviceChild(o) {}
@@ -566,8 +605,7 @@ void indexBuffer::releaseGl()
 }
 void indexBuffer::account(memoryUse& use) const
 {
-    use.bufferCopies += store.length;
-    use.glBuffers += store.length;
+    store.account(use);
 }
 
 } // namespace qev_d3d9

@@ -142,32 +142,41 @@ public:
     std::vector<bool> readOnly;      // per level: its lock sends nothing back
 };
 
-// The storage shared by vertex and index buffers.
+// The storage shared by vertex and index buffers. Where GL maps buffers, a vertex buffer keeps
+// no copy of its own: Lock hands out the GL storage itself, mapped until the last Unlock. An index
+// buffer keeps its copy, which the draws' range checks read; without mapping (the web), every
+// buffer keeps one and Unlock sends what the locks covered.
 class bufferStore {
 public:
-    HRESULT create(glState& gl, UINT length, DWORD usage, D3DPOOL pool);
-    HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
+    HRESULT create(UINT length, DWORD usage, D3DPOOL pool, bool keepCopy);
+    HRESULT lock(glState& gl, UINT offset, UINT size, void** data, DWORD flags);
     HRESULT unlock(glState& gl);
     void release(device* owner);
-    // Gives the GL buffer its storage, with the copy's contents, if it has none yet: a buffer
-    // sized for the worst case and never filled costs the driver nothing (Mesa zeroes what it is
-    // given).
+    // Gives the GL buffer its storage, with the copy's contents if there is one, if it has none
+    // yet: a buffer sized for the worst case and never filled costs the driver nothing.
     void ensureStorage(glState& gl);
+    bool locked() const { return lockCount > 0; }
+    void account(memoryUse& use) const;
 
     glBuffer name;
     DWORD usage = 0;
     D3DPOOL pool = D3DPOOL_DEFAULT;
-    // The copy Lock hands out, zeros until written. It comes from calloc, so the pages of a buffer
-    // sized for the worst case stay unmapped until the program writes them.
+    // The copy Lock hands out when the buffer keeps one, zeros until written. It comes from
+    // calloc, so the pages of a buffer sized for the worst case stay unmapped until written.
     struct freeBytes {
         void operator()(std::uint8_t* p) const noexcept { std::free(p); }
     };
     std::unique_ptr<std::uint8_t[], freeBytes> shadow;
+    std::uint8_t* mapped = nullptr; // the GL storage while a copyless buffer is locked
     UINT length = 0;
     bool sized = false; // the GL buffer has its storage
     int lockCount = 0; // nested locks send their union on the last Unlock
     UINT lockBegin = 0, lockEnd = 0;
     DWORD lockFlags = 0;
+
+private:
+    HRESULT mapWhole(glState& gl, UINT offset, UINT size, DWORD flags);
+    GLenum usageHint() const;
 };
 
 class vertexBuffer final : public IDirect3DVertexBuffer9, public deviceChild {

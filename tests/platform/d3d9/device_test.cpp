@@ -697,19 +697,31 @@ TEST_F(resources, MemoryUseCountsEachObjectByOwner)
     ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
                                  D3DPOOL_DEFAULT, &target, nullptr),
               D3D_OK);
+    IDirect3DIndexBuffer9* ib = nullptr;
     ASSERT_EQ(dev->CreateVertexBuffer(1000, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    ASSERT_EQ(dev->CreateIndexBuffer(600, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr),
+              D3D_OK);
+    // No GL storage before the first contents.
+    EXPECT_EQ(qev_d3d9::liveMemoryUse().glBuffers, before.glBuffers);
+    void* bytes = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &bytes, 0), D3D_OK);
+    ASSERT_EQ(vb->Unlock(), D3D_OK);
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(t->LockRect(1, &locked, nullptr, 0), D3D_OK); // a locked level has its copy
     const qev_d3d9::memoryUse with = qev_d3d9::liveMemoryUse();
     EXPECT_EQ(with.glTextures - before.glTextures, 64u * 32 * 4 + 32u * 16 * 4);
     EXPECT_EQ(with.glTargets - before.glTargets, 16u * 16 * 4);
     EXPECT_EQ(with.textureCopies - before.textureCopies, 32u * 16 * 4);
-    EXPECT_EQ(with.bufferCopies - before.bufferCopies, 1000u);
+    // The index buffer keeps a copy for the draws' range checks; where GL maps buffers, the
+    // vertex buffer's locks hand out its GL storage instead.
+    EXPECT_EQ(with.bufferCopies - before.bufferCopies,
+              600u + (qev_d3d9::glapi::mapsBuffers ? 0u : 1000u));
     EXPECT_EQ(with.glBuffers - before.glBuffers, 1000u);
     t->UnlockRect(1);
     t->Release();
     target->Release();
     vb->Release();
+    ib->Release();
     const qev_d3d9::memoryUse after = qev_d3d9::liveMemoryUse();
     EXPECT_EQ(after.glTextures, before.glTextures);
     EXPECT_EQ(after.glTargets, before.glTargets);
@@ -874,6 +886,50 @@ TEST_F(ranges, DrawsPastTheirBuffersAreRefusedAndDrawNothing)
     dev->SetStreamSource(0, vb, 4, sizeof(rhwVertex));
     EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2), D3DERR_INVALIDCALL);
     EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+}
+
+// A lock hands the buffer to the caller until Unlock: draws from it are refused meanwhile, and
+// what a lock of a part does not write keeps its contents.
+TEST_F(ranges, LockedBuffersAreNotDrawnAndLocksOfAPartKeepTheRest)
+{
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2), D3DERR_INVALIDCALL);
+    EXPECT_FALSE(drewSomething());
+    ASSERT_EQ(vb->Unlock(), D3D_OK);
+    ASSERT_EQ(ib->Lock(0, 0, &data, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3DERR_INVALIDCALL);
+    EXPECT_FALSE(drewSomething());
+    ASSERT_EQ(ib->Unlock(), D3D_OK);
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+    EXPECT_TRUE(drewSomething());
+
+    // Vertices 2 and 3 turn red through a lock of their bytes alone, and a second nested lock of
+    // vertex 3's colour makes it green; vertices 0 and 1 stay white.
+    void* nested = nullptr;
+    ASSERT_EQ(vb->Lock(2 * sizeof(rhwVertex), 2 * sizeof(rhwVertex), &data, 0), D3D_OK);
+    ASSERT_EQ(vb->Lock(3 * sizeof(rhwVertex), sizeof(rhwVertex), &nested, 0), D3D_OK);
+    static_cast<rhwVertex*>(data)[0].colour = 0xFFFF0000;
+    static_cast<rhwVertex*>(data)[1].colour = 0xFFFF0000;
+    static_cast<rhwVertex*>(nested)->colour = 0xFF00FF00;
+    ASSERT_EQ(vb->Unlock(), D3D_OK);
+    ASSERT_EQ(vb->Unlock(), D3D_OK);
+    EXPECT_EQ(vb->Unlock(), D3DERR_INVALIDCALL); // no lock left
+    ASSERT_EQ(vb->Lock(0, 0, &data, D3DLOCK_READONLY), D3D_OK);
+    const auto* v = static_cast<const rhwVertex*>(data);
+    EXPECT_EQ(v[0].colour, 0xFFFFFFFFu);
+    EXPECT_EQ(v[1].colour, 0xFFFFFFFFu);
+    EXPECT_EQ(v[1].x, float(width));
+    EXPECT_EQ(v[2].colour, 0xFFFF0000u);
+    EXPECT_EQ(v[3].colour, 0xFF00FF00u);
+    ASSERT_EQ(vb->Unlock(), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2), D3D_OK);
+    grab();
+    EXPECT_TRUE(near(at(width - 1, 0), 0xFFFFFFFF, 8));          // vertex 1
+    EXPECT_TRUE(near(at(width - 1, height - 1), 0xFFFF0000, 8)); // vertex 2
+    EXPECT_TRUE(near(at(0, height - 1), 0xFF00FF00, 8));         // vertex 3
 }
 
 TEST_F(ranges, AFailedUniformUploadFailsTheDrawAndTheNextDrawUploadsAgain)
