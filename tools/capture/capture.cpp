@@ -317,6 +317,15 @@ struct startupStep {
     double residentMiB; // after the step
 };
 
+// The peak resident memory so far, and the shader programs built for it where the platform says.
+void reportPeak()
+{
+    std::printf("peak resident memory %.1f MiB", capturehost::peakResidentMiB());
+    if (const long programs = capturehost::compiledPrograms(); programs >= 0)
+        std::printf(", %ld shader programs built", programs);
+    std::printf("\n");
+}
+
 // The start-up steps with their times and the resident memory after each, then the first frame,
 // the peak, and what the device's objects hold by owner.
 void reportStartup(const std::vector<startupStep>& steps, double firstFrame)
@@ -331,7 +340,7 @@ void reportStartup(const std::vector<startupStep>& steps, double firstFrame)
     }
     std::printf("| first frame read back | %.3f | %.1f | %.1f |\n", firstFrame,
                 1000.0 * (firstFrame - last), capturehost::residentMiB());
-    std::printf("peak resident memory %.1f MiB\n", capturehost::peakResidentMiB());
+    reportPeak();
     for (const capturehost::ownedMemory& m : capturehost::memoryByOwner())
         std::printf("  %-45s %7.1f MiB\n", m.owner, m.mib);
 }
@@ -413,6 +422,10 @@ int run(const options& o, clockType::time_point processStart)
     std::printf("%ld frames of %d x %d in %.3f s: %.1f frames/s, %.1f ms of CPU per frame\n", count,
                 frame.width, frame.height, elapsed, double(count) / elapsed,
                 1000.0 * (processCpuSeconds() - cpuStart) / double(count));
+    if (o.startup && o.range) {
+        std::printf("after the last frame: ");
+        reportPeak();
+    }
     return 0;
 }
 

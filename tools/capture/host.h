@@ -31,6 +31,9 @@ int closePipe(std::FILE* pipe);
 double residentMiB();
 double peakResidentMiB();
 long liveGpuObjects();
+// Shader programs the device has built for the program's states so far (-1 where the platform does
+// not say).
+long compiledPrograms();
 
 // What the device's objects hold, by owner, in MiB (the stand-in's inspect.h; empty where the
 // platform does not say).

@@ -111,6 +111,11 @@ long liveGpuObjects()
     return qev_d3d9::liveGlObjectCount();
 }
 
+long compiledPrograms()
+{
+    return qev_d3d9::compiledProgramCount();
+}
+
 bool writePng(const std::uint32_t* argb, int width, int height, const std::string& path)
 {
     SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(argb), width,

@@ -69,6 +69,11 @@ long liveGpuObjects()
     return -1;
 }
 
+long compiledPrograms()
+{
+    return -1;
+}
+
 std::vector<ownedMemory> memoryByOwner()
 {
     return {};
