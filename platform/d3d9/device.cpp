@@ -212,8 +212,10 @@ void device::initGl()
     GLint align = 16;
     QEV_GL(glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align));
     uniformAlignment = std::max(align, 16);
-    uniformStream.create(gl, 1 << 20);
-    vertexStream.create(gl, 4 << 20);
+    // A frame of the demo streams some 20 KB of uniform blocks and screen quads: rings of 256 KiB
+    // wrap every few frames and keep no more than that resident (a larger draw grows its ring).
+    uniformStream.create(gl, 256 << 10);
+    vertexStream.create(gl, 256 << 10);
     // Uploads come from tightly packed system-memory copies.
     QEV_GL(glPixelStorei(GL_UNPACK_ALIGNMENT, 1));
     QEV_GL(glPixelStorei(GL_PACK_ALIGNMENT, 1));
