@@ -272,20 +272,25 @@ bool device::endScene()
 
 // [SECTION] Framebuffer
 
-void device::flushFramebuffer()
+HRESULT device::flushFramebuffer()
 {
+    surface* c = state.renderTarget.get();
+    surface* depthStencil = state.depthStencil.get();
+    if (HRESULT hr = c->ensureStorage(); FAILED(hr))
+        return hr;
+    if (HRESULT hr = depthStencil ? depthStencil->ensureStorage() : D3D_OK; FAILED(hr))
+        return hr;
     gl.bindDrawFramebuffer(fbo.get());
-    const surface* c = state.renderTarget.get();
-    const surface* depthStencil = state.depthStencil.get();
     gl.attachColour(GL_DRAW_FRAMEBUFFER, c->texture, c->level);
     const bool stencil = depthStencil && depthStencil->desc.Format == D3DFMT_D24S8;
     gl.attachDepth(depthStencil ? depthStencil->renderbuffer.get() : 0,
                    stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT);
+    return D3D_OK;
 }
 
 bool device::bindForRead(surface* s)
 {
-    if (!s || !s->texture)
+    if (!s || !s->texture || FAILED(s->ensureStorage()))
         return false;
     gl.bindReadFramebuffer(readFbo.get());
     gl.attachColour(GL_READ_FRAMEBUFFER, s->texture, s->level);
@@ -338,7 +343,8 @@ void device::flushViewport()
 HRESULT device::clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
                       DWORD stencil)
 {
-    flushFramebuffer();
+    if (HRESULT hr = flushFramebuffer(); FAILED(hr))
+        return hr;
     dirty &= ~dirtyFramebuffer;
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
@@ -537,14 +543,20 @@ void device::flushSamplers()
     }
 }
 
-void device::flushTextures(const ffKey& key)
+HRESULT device::flushTextures(const ffKey& key)
 {
     for (int s = 0; s < key.stageCount; ++s) {
         if (!key.stages[s].texture)
             continue;
-        const textureFacts b = describeTexture(state.textures[s].get());
+        IDirect3DBaseTexture9* texture = state.textures[s].get();
+        const textureFacts b = describeTexture(texture);
+        // A render target sampled before it was drawn into gets its storage now.
+        if (b.type == texture2D)
+            if (HRESULT hr = static_cast<texture2d*>(texture)->ensureStorage(); FAILED(hr))
+                return hr;
         gl.bindTexture(s, b.target, b.name);
     }
+    return D3D_OK;
 }
 
 namespace {
@@ -644,15 +656,18 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
         return D3DERR_DRIVERINTERNALERROR; // the program did not build (see programCache::get)
     gl.useProgram(currentProgram->name.get());
 
-    if (dirty & dirtyFramebuffer)
-        flushFramebuffer();
-    else
+    if (dirty & dirtyFramebuffer) {
+        if (HRESULT hr = flushFramebuffer(); FAILED(hr))
+            return hr;
+    } else {
         gl.bindDrawFramebuffer(fbo.get());
+    }
     flushRaster();
     if (dirty & dirtySamplers)
         flushSamplers();
     if (dirty & dirtyTextures)
-        flushTextures(currentKey);
+        if (HRESULT hr = flushTextures(currentKey); FAILED(hr))
+            return hr;
     if ((dirty & (dirtyUniforms | dirtyViewport)) && !fillUniforms()) {
         // Drawing with the last draw's matrices and colours would be a wrong picture that
         // reports success: nothing is drawn, and the next draw tries the upload again.

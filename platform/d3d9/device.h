@@ -85,11 +85,11 @@ public:
 private:
     device() = default;
     void initGl();
-    void flushFramebuffer();
+    HRESULT flushFramebuffer();
     void flushViewport();
     void flushRaster();
     void flushSamplers();
-    void flushTextures(const ffKey& key);
+    HRESULT flushTextures(const ffKey& key);
     bool fillUniforms(); // false when the block could not be uploaded
     // D3DERR_INVALIDCALL when the draw's vertices or indices run past their buffers.
     HRESULT checkRanges(const vertexLayout& layout, UINT count, const void* userVertices,

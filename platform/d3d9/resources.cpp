@@ -112,10 +112,7 @@ HRESULT surface::allocate()
 {
     if (what == kind::depthStencil) {
         renderbuffer = glRenderbuffer::make();
-        owner->glCache().bindRenderbuffer(renderbuffer.get());
-        QEV_GL(glRenderbufferStorage(GL_RENDERBUFFER, info->internalFormat,
-                                     owner->scale().gl(desc.Width),
-                                     owner->scale().gl(desc.Height)));
+        return D3D_OK; // the storage waits for the first draw or clear (ensureStorage)
     } else if (what == kind::systemMemory) {
         try {
             bits.assign(size_t(desc.Width) * desc.Height * size_t(info->bytesPerPixel), 0);
@@ -138,11 +135,24 @@ HRESULT surface::allocate()
 void surface::account(memoryUse& use) const
 {
     use.surfaceCopies += bits.size();
-    if (what == kind::backBuffer || what == kind::depthStencil) {
+    if (what == kind::backBuffer || (what == kind::depthStencil && stored)) {
         const pixelScale scale = owner ? owner->scale() : pixelScale{};
         use.glTargets += std::size_t(scale.gl(desc.Width)) * std::size_t(scale.gl(desc.Height)) *
                          std::size_t(info->bytesPerPixel);
     }
+}
+
+HRESULT surface::ensureStorage()
+{
+    if (container)
+        return container->ensureStorage();
+    if (what != kind::depthStencil || stored)
+        return D3D_OK;
+    stored = true;
+    owner->glCache().bindRenderbuffer(renderbuffer.get());
+    QEV_GL(glRenderbufferStorage(GL_RENDERBUFFER, info->internalFormat,
+                                 owner->scale().gl(desc.Width), owner->scale().gl(desc.Height)));
+    return allocationResult();
 }
 
 HRESULT surface::lock(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags)
@@ -194,7 +204,8 @@ void texture2d::account(memoryUse& use) const
     for (UINT l = 0; l < levels; ++l) {
         use.textureCopies += shadow[l].size();
         const std::size_t k = std::size_t(l == 0 ? scale.k * storageScale : scale.k);
-        gl += levelWidth(l) * k * levelHeight(l) * k * std::size_t(info->bytesPerPixel);
+        if (stored)
+            gl += levelWidth(l) * k * levelHeight(l) * k * std::size_t(info->bytesPerPixel);
     }
     ((top.Usage & D3DUSAGE_RENDERTARGET) ? use.glTargets : use.glTextures) += gl;
 }
@@ -218,6 +229,14 @@ bool texture2d::lockable() const
 HRESULT texture2d::allocate()
 {
     name = glTexture::make();
+    return (top.Usage & D3DUSAGE_RENDERTARGET) ? D3D_OK : ensureStorage();
+}
+
+HRESULT texture2d::ensureStorage()
+{
+    if (stored)
+        return D3D_OK;
+    stored = true;
     owner->glCache().bindTextureForUpload(GL_TEXTURE_2D, name.get());
     const pixelScale scale = owner->scaleFor(top.Usage);
     if (levels > 1 && glapi::allocatesWholeChains()) {

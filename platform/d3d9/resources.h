@@ -74,6 +74,9 @@ public:
     void releaseGl() override;
     void account(memoryUse& use) const override;
     HRESULT allocate(); // storage of a back buffer, depth-stencil or system-memory surface
+    // The GL storage of a depth-stencil surface, or of a render-target level's texture, made at
+    // its first use if not yet made.
+    HRESULT ensureStorage();
     HRESULT lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
     HRESULT unlock();
 
@@ -83,6 +86,7 @@ public:
     GLuint texture = 0;          // colour storage: `storage` or the container's
     glTexture storage;           // the back buffer's colour storage
     glRenderbuffer renderbuffer; // depth-stencil storage
+    bool stored = false;         // the renderbuffer has its storage
     int level = 0;
     ref<texture2d> container;        // a texture level's texture, kept while this surface lives
     std::vector<std::uint8_t> bits; // a system-memory surface's pixels, rows top first
@@ -96,7 +100,10 @@ public:
     void releaseGl() override;
     void account(memoryUse& use) const override;
 
+    // The GL name; the storage too, except for a render target, whose storage waits for its
+    // first use (ensureStorage): a target made and never drawn into or sampled costs nothing.
     HRESULT allocate();
+    HRESULT ensureStorage();
     UINT levelWidth(UINT level) const;
     UINT levelHeight(UINT level) const;
     D3DSURFACE_DESC levelDesc(UINT level) const;
@@ -113,6 +120,7 @@ public:
     int storageScale = 1; // GL holds level 0 this many times larger than its size
     const formatInfo* info;
     glTexture name;
+    bool stored = false; // GL has its storage
     std::vector<std::vector<std::uint8_t>> shadow; // per level, while locked (or kept, keepsCopy)
     std::vector<bool> filled;                      // per level: something was sent to GL
     std::vector<RECT> lockedRects;                 // per level; right == 0 when not locked

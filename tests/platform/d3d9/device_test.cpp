@@ -701,16 +701,35 @@ TEST_F(resources, MemoryUseCountsEachObjectByOwner)
     ASSERT_EQ(dev->CreateVertexBuffer(1000, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
     ASSERT_EQ(dev->CreateIndexBuffer(600, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr),
               D3D_OK);
-    // No GL storage before the first contents.
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(dev->CreateDepthStencilSurface(16, 16, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                             &depth, nullptr),
+              D3D_OK);
+    // Buffers, render targets and depth surfaces have no GL storage before their first use.
     EXPECT_EQ(qev_d3d9::liveMemoryUse().glBuffers, before.glBuffers);
+    EXPECT_EQ(qev_d3d9::liveMemoryUse().glTargets, before.glTargets);
     void* bytes = nullptr;
     ASSERT_EQ(vb->Lock(0, 0, &bytes, 0), D3D_OK);
     ASSERT_EQ(vb->Unlock(), D3D_OK);
+    IDirect3DSurface9* level = nullptr;
+    IDirect3DSurface9* backBuffer = nullptr;
+    IDirect3DSurface9* autoDepth = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
+    ASSERT_EQ(dev->GetRenderTarget(0, &backBuffer), D3D_OK);
+    ASSERT_EQ(dev->GetDepthStencilSurface(&autoDepth), D3D_OK);
+    ASSERT_EQ(dev->SetRenderTarget(0, level), D3D_OK);
+    ASSERT_EQ(dev->SetDepthStencilSurface(depth), D3D_OK);
+    ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF00FF00, 1.0f, 0),
+              D3D_OK);
+    dev->SetRenderTarget(0, backBuffer);
+    dev->SetDepthStencilSurface(autoDepth);
+    for (IDirect3DSurface9* s : {level, backBuffer, autoDepth})
+        s->Release();
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(t->LockRect(1, &locked, nullptr, 0), D3D_OK); // a locked level has its copy
     const qev_d3d9::memoryUse with = qev_d3d9::liveMemoryUse();
     EXPECT_EQ(with.glTextures - before.glTextures, 64u * 32 * 4 + 32u * 16 * 4);
-    EXPECT_EQ(with.glTargets - before.glTargets, 16u * 16 * 4);
+    EXPECT_EQ(with.glTargets - before.glTargets, 2 * 16u * 16 * 4);
     EXPECT_EQ(with.textureCopies - before.textureCopies, 32u * 16 * 4);
     // The index buffer keeps a copy for the draws' range checks; where GL maps buffers, the
     // vertex buffer's locks hand out its GL storage instead.
@@ -720,6 +739,7 @@ TEST_F(resources, MemoryUseCountsEachObjectByOwner)
     t->UnlockRect(1);
     t->Release();
     target->Release();
+    depth->Release();
     vb->Release();
     ib->Release();
     const qev_d3d9::memoryUse after = qev_d3d9::liveMemoryUse();
