@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -33,12 +35,14 @@ const IID IID_IMediaSeeking = {
 
 // [SECTION] objects
 
-// A file's bytes and, once its pin is rendered, the music decoded from them.
+// A file, open from when the filter is made, where its whole MPEG audio frames lie in it, and,
+// once its pin is rendered, the music decoded from them as it plays.
 struct mediaSource {
     ULONG references = 1;
     IBaseFilter filter{this};
     IPin pin{this}; // shares the filter's count: a pin keeps its filter alive
-    std::vector<Uint8> bytes;
+    int file = -1;
+    mpegFrames frames;
     mediaGraph* graph = nullptr; // the graph it is in, if any
     Mix_Music* music = nullptr;  // decoded, while connected to the graph's audio output
 };
@@ -147,6 +151,8 @@ ULONG releaseSource(mediaSource* source)
     if (left == 0) {
         if (source->music)
             Mix_FreeMusic(source->music);
+        if (source->file >= 0)
+            close(source->file);
         delete source;
     }
     return left;
@@ -186,9 +192,10 @@ HRESULT queryGraph(mediaGraph* graph, const IID& iid, void** out)
     return S_OK;
 }
 
-// The whole file, or the failure that reading it gave. The wide name's characters are the path's
-// bytes; one above 255 names no file.
-HRESULT readFile(LPCWSTR wide, std::vector<Uint8>& bytes)
+// Opens the file and finds its frames, reading it through once; or the failure that opening or
+// reading it gave. The wide name's characters are the path's bytes; one above 255 names no file.
+// The bytes are not kept: the music reads its frames from the file as it plays.
+HRESULT openFile(LPCWSTR wide, mediaSource& source)
 {
     if (!wide)
         return HRESULT_FILE_NOT_FOUND;
@@ -204,17 +211,76 @@ HRESULT readFile(LPCWSTR wide, std::vector<Uint8>& bytes)
     // Directories, pipes and devices are no files to play (a pipe would block the open).
     if (!S_ISREG(info.st_mode) || info.st_size > INT32_MAX)
         return HRESULT_ACCESS_DENIED;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    source.file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source.file < 0)
         return errno == ENOENT ? HRESULT_FILE_NOT_FOUND : HRESULT_ACCESS_DENIED;
-    bytes.clear();
+    std::vector<Uint8> bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
     Uint8 chunk[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    ssize_t got = 0;
+    while ((got = read(source.file, chunk, sizeof chunk)) > 0)
         bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return failed ? HRESULT_ACCESS_DENIED : S_OK;
+    if (got < 0)
+        return HRESULT_ACCESS_DENIED;
+    source.frames = findMpegFrames(bytes.data(), bytes.size());
+    return S_OK;
+}
+
+// The frames' bytes of a source's file as a stream of their own, read at their place in the file
+// whatever else reads it; closing the stream leaves the file open.
+struct filePart {
+    int file;
+    Sint64 offset, size, position = 0;
+};
+
+filePart& partOf(SDL_RWops* stream)
+{
+    return *static_cast<filePart*>(stream->hidden.unknown.data1);
+}
+
+SDL_RWops* openFrames(const mediaSource& source)
+{
+    SDL_RWops* stream = SDL_AllocRW();
+    if (!stream)
+        return nullptr;
+    stream->type = SDL_RWOPS_UNKNOWN;
+    stream->hidden.unknown.data1 =
+        new filePart{source.file, Sint64(source.frames.offset), Sint64(source.frames.size)};
+    stream->size = [](SDL_RWops* s) { return partOf(s).size; };
+    stream->seek = [](SDL_RWops* s, Sint64 offset, int whence) -> Sint64 {
+        filePart& part = partOf(s);
+        const Sint64 from = whence == RW_SEEK_SET   ? 0
+                            : whence == RW_SEEK_CUR ? part.position
+                                                    : part.size;
+        const Sint64 to = from + offset;
+        if (to < 0 || to > part.size)
+            return SDL_SetError("seek outside the stream");
+        return part.position = to;
+    };
+    stream->read = [](SDL_RWops* s, void* out, size_t size, size_t count) -> size_t {
+        filePart& part = partOf(s);
+        if (size == 0)
+            return 0;
+        const size_t want =
+            size_t(std::min<Sint64>(Sint64(size * count), part.size - part.position));
+        size_t done = 0;
+        while (done < want) {
+            const ssize_t got = pread(part.file, static_cast<Uint8*>(out) + done, want - done,
+                                      off_t(part.offset + part.position + Sint64(done)));
+            if (got <= 0)
+                break;
+            done += size_t(got);
+        }
+        part.position += Sint64(done);
+        return done / size;
+    };
+    stream->write = [](SDL_RWops*, const void*, size_t, size_t) -> size_t { return 0; };
+    stream->close = [](SDL_RWops* s) {
+        delete &partOf(s);
+        SDL_FreeRW(s);
+        return 0;
+    };
+    return stream;
 }
 
 } // namespace
@@ -355,7 +421,7 @@ HRESULT IGraphBuilder::AddSourceFilter(LPCWSTR file, LPCWSTR, IBaseFilter** filt
     if (const HRESULT fault = injected("AddSourceFilter"))
         return fault;
     auto* source = new mediaSource;
-    if (const HRESULT result = readFile(file, source->bytes); FAILED(result)) {
+    if (const HRESULT result = openFile(file, *source); FAILED(result)) {
         releaseSource(source);
         return result;
     }
@@ -426,13 +492,11 @@ HRESULT IGraphBuilder::Render(IPin* pin)
         disconnect(*graph, *graph->rendered);
     disconnect(*graph, source);
     // Decoded as MPEG audio whatever the content: another format under that name does not play.
-    const mpegFrames frames = findMpegFrames(source.bytes.data(), source.bytes.size());
-    if (frames.frames < 2 || frames.size > INT32_MAX)
+    if (source.frames.frames < 2)
         return VFW_E_UNSUPPORTED_STREAM;
     if (!openAudio(*graph))
         return VFW_E_NO_AUDIO_HARDWARE;
-    SDL_RWops* stream =
-        SDL_RWFromConstMem(source.bytes.data() + frames.offset, static_cast<int>(frames.size));
+    SDL_RWops* stream = openFrames(source);
     source.music = stream ? Mix_LoadMUSType_RW(stream, MUS_MP3, SDL_TRUE) : nullptr;
     if (!source.music) {
         closeAudio(*graph);

@@ -270,6 +270,28 @@ TEST_F(musicTest, pauseHoldsTheMusicAndRunGoesOnFromThere)
     EXPECT_NEAR(dominantFrequency(end, rate, 100, 2000), 880, 2);
 }
 
+// The music reads its frames from the file it opened as it plays: the name taken by another file
+// meanwhile changes nothing that is heard.
+TEST_F(musicTest, playsTheFileItOpenedWhenTheNameIsReplaced)
+{
+    writeBytes("brumvalp.mp3", twoTonesMp3());
+    ASSERT_EQ(player.init(), 0);
+    player.play("brumvalp.mp3");
+    fs::remove("brumvalp.mp3");
+    writeBytes("brumvalp.mp3", std::vector<std::uint8_t>(100000, 0x55));
+    ASSERT_TRUE(waitForEnd(10));
+    releasePlayer(player);
+
+    const int rate = 44100;
+    const std::vector<float> left = leftChannel(readBytes(output), 2);
+    const auto stretches = loudStretches(left, rate / 20);
+    ASSERT_EQ(stretches.size(), 1u);
+    const auto [first, last] = stretches[0];
+    EXPECT_NEAR(double(last - first) / rate, 2.0, 0.15);
+    const std::vector<float> end(left.begin() + last - 8192, left.begin() + last - 1024);
+    EXPECT_NEAR(dominantFrequency(end, rate, 100, 2000), 880, 2);
+}
+
 TEST_F(musicTest, aPositionSetWhilePausedIsWhereRunStarts)
 {
     writeBytes("brumvalp.mp3", twoTonesMp3());
