@@ -597,8 +597,8 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
     indexBuffer* indices = state.indices.get();
     if (indexed && (!indices || !indices->store.name))
         return D3DERR_INVALIDCALL;
-    if (HRESULT hr = checkRanges(layout, count, userVertices, startVertex, indexed, startIndex,
-                                 baseVertex);
+    if (HRESULT hr =
+            checkRanges(layout, count, userVertices, startVertex, indexed, startIndex, baseVertex);
         FAILED(hr))
         return hr;
 
@@ -722,9 +722,8 @@ HRESULT device::checkRanges(const vertexLayout& layout, UINT count, const void* 
         indexRange<std::uint16_t>(bytes, startIndex, count, low, high);
     const std::int64_t first = std::int64_t(low) + baseVertex;
     const std::int64_t end = std::int64_t(high) + baseVertex + 1;
-    if (first < 0 ||
-        !fits(state.streamOffset, std::uint64_t(first), std::uint64_t(end - first), stride,
-              last, length))
+    if (first < 0 || !fits(state.streamOffset, std::uint64_t(first), std::uint64_t(end - first),
+                           stride, last, length))
         return D3DERR_INVALIDCALL;
     return D3D_OK;
 }

@@ -18,7 +18,9 @@
 // again replaces it. "Lock" and "Unlock" cover vertex and index buffers, "GetLevelDesc" 2D and
 // volume textures. "CompileShader" makes the next fixed-function program the device builds fail
 // to compile, so the draw that needs it fails with D3DERR_DRIVERINTERNALERROR; "UploadUniforms"
-// makes the next upload of the fixed-function uniforms fail, and with it that draw.
+// makes the next upload of the fixed-function uniforms fail, and with it that draw;
+// "TargetStorage" refuses the storage a render target or depth surface gets at its first use,
+// which fails the draw or clear that needed it.
 //
 // Caps and formats set here are what GetDeviceCaps and CheckDeviceFormat report from then on,
 // and what the device then accepts: creating a resource in a withdrawn format fails with

@@ -4,6 +4,8 @@
 //        [SECTION] volumeTexture, [SECTION] buffers.
 #include "platform/d3d9/resources.h"
 
+#include "platform/d3d9/faultstate.h"
+
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/inspect.h"
 
@@ -148,11 +150,14 @@ HRESULT surface::ensureStorage()
         return container->ensureStorage();
     if (what != kind::depthStencil || stored)
         return D3D_OK;
-    stored = true;
+    if (const HRESULT fault = faultState().take("TargetStorage"); FAILED(fault))
+        return fault;
     owner->glCache().bindRenderbuffer(renderbuffer.get());
     QEV_GL(glRenderbufferStorage(GL_RENDERBUFFER, info->internalFormat,
                                  owner->scale().gl(desc.Width), owner->scale().gl(desc.Height)));
-    return allocationResult();
+    const HRESULT result = allocationResult();
+    stored = result == D3D_OK; // a failure is tried again at the next use
+    return result;
 }
 
 HRESULT surface::lock(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags)
@@ -236,7 +241,10 @@ HRESULT texture2d::ensureStorage()
 {
     if (stored)
         return D3D_OK;
-    stored = true;
+    // The fault seam can refuse a render target's storage at its first use.
+    if (top.Usage & D3DUSAGE_RENDERTARGET)
+        if (const HRESULT fault = faultState().take("TargetStorage"); FAILED(fault))
+            return fault;
     owner->glCache().bindTextureForUpload(GL_TEXTURE_2D, name.get());
     const pixelScale scale = owner->scaleFor(top.Usage);
     if (levels > 1 && glapi::allocatesWholeChains()) {
@@ -251,7 +259,9 @@ HRESULT texture2d::ensureStorage()
     }
     QEV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1)));
     applySwizzle(GL_TEXTURE_2D, info);
-    return allocationResult();
+    const HRESULT result = allocationResult();
+    stored = result == D3D_OK; // a failure is tried again at the next use
+    return result;
 }
 
 HRESULT texture2d::lock(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
@@ -341,10 +351,11 @@ bool texture2d::uploadFiner(const RECT& written)
         return false;
     owner->glCache().unpackLayout(GLint(w) * scale, 0);
     const std::uint8_t* texels = fine.empty() ? shadow[0].data() : fine.data();
-    QEV_GL(glTexImage2D(GL_TEXTURE_2D, 0, GLint(info->internalFormat), GLsizei(w) * scale,
-                        GLsizei(h) * scale, 0, info->uploadFormat, info->uploadType,
-                        uploadable(info, texels, size_t(w * scale) * size_t(h * scale) *
-                                                     size_t(info->bytesPerPixel))));
+    QEV_GL(glTexImage2D(
+        GL_TEXTURE_2D, 0, GLint(info->internalFormat), GLsizei(w) * scale, GLsizei(h) * scale, 0,
+        info->uploadFormat, info->uploadType,
+        uploadable(info, texels,
+                   size_t(w * scale) * size_t(h * scale) * size_t(info->bytesPerPixel))));
     storageScale = scale;
     return true;
 }
@@ -380,7 +391,8 @@ void volumeTexture::account(memoryUse& use) const
     for (UINT l = 0; l < levels; ++l) {
         use.volumeCopies += shadow[l].size();
         const D3DVOLUME_DESC d = levelDesc(l);
-        use.glTextures += std::size_t(d.Width) * d.Height * d.Depth * std::size_t(info->bytesPerPixel);
+        use.glTextures +=
+            std::size_t(d.Width) * d.Height * d.Depth * std::size_t(info->bytesPerPixel);
     }
 }
 
@@ -449,13 +461,14 @@ HRESULT volumeTexture::unlock(UINT level)
     const size_t row = d.Width * bpp, slice = row * d.Height;
     owner->glCache().bindTextureForUpload(GL_TEXTURE_3D, name.get());
     owner->glCache().unpackLayout(GLint(d.Width), GLint(d.Height));
-    const size_t span = (b.Back - b.Front - 1) * slice + (b.Bottom - b.Top - 1) * row +
-                        (b.Right - b.Left) * bpp;
+    const size_t span =
+        (b.Back - b.Front - 1) * slice + (b.Bottom - b.Top - 1) * row + (b.Right - b.Left) * bpp;
     QEV_GL(glTexSubImage3D(
         GL_TEXTURE_3D, GLint(level), GLint(b.Left), GLint(b.Top), GLint(b.Front),
         GLsizei(b.Right - b.Left), GLsizei(b.Bottom - b.Top), GLsizei(b.Back - b.Front),
         info->uploadFormat, info->uploadType,
-        uploadable(info, shadow[level].data() + b.Front * slice + b.Top * row + b.Left * bpp, span)));
+        uploadable(info, shadow[level].data() + b.Front * slice + b.Top * row + b.Left * bpp,
+                   span)));
     return D3D_OK;
 }
 

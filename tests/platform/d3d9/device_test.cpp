@@ -675,8 +675,9 @@ TEST_F(resources, LevelsLockedAgainHoldWhatWasWritten)
             const int count = int(8 >> level) * int(4 >> level) * bpp;
             int wrong = 0;
             for (int i = 0; i < count; ++i)
-                wrong += bytes[i] != (level == 0 && i < 8 * bpp ? expected(level, i)
-                                                                : std::uint8_t(level * 100 + i * 7));
+                wrong +=
+                    bytes[i] != (level == 0 && i < 8 * bpp ? expected(level, i)
+                                                           : std::uint8_t(level * 100 + i * 7));
             EXPECT_EQ(wrong, 0) << "format " << format << " level " << level;
             ASSERT_EQ(t->UnlockRect(level), D3D_OK);
         }
@@ -694,8 +695,8 @@ TEST_F(resources, MemoryUseCountsEachObjectByOwner)
     IDirect3DVertexBuffer9* vb = nullptr;
     ASSERT_EQ(dev->CreateTexture(64, 32, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
               D3D_OK);
-    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                 D3DPOOL_DEFAULT, &target, nullptr),
+    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                 &target, nullptr),
               D3D_OK);
     IDirect3DIndexBuffer9* ib = nullptr;
     ASSERT_EQ(dev->CreateVertexBuffer(1000, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
@@ -749,6 +750,44 @@ TEST_F(resources, MemoryUseCountsEachObjectByOwner)
     EXPECT_EQ(after.bufferCopies, before.bufferCopies);
 }
 
+// A render target's and a depth surface's storage is made at their first use; when it cannot be,
+// that use fails and the next one tries again.
+TEST_F(resources, TargetStorageRefusedAtFirstUseFailsThatUseOnly)
+{
+    IDirect3DTexture9* target = nullptr;
+    IDirect3DSurface9* level = nullptr;
+    IDirect3DSurface9* depth = nullptr;
+    IDirect3DSurface9* backBuffer = nullptr;
+    IDirect3DSurface9* autoDepth = nullptr;
+    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                 &target, nullptr),
+              D3D_OK);
+    ASSERT_EQ(dev->CreateDepthStencilSurface(16, 16, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                             &depth, nullptr),
+              D3D_OK);
+    ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
+    ASSERT_EQ(dev->GetRenderTarget(0, &backBuffer), D3D_OK);
+    ASSERT_EQ(dev->GetDepthStencilSurface(&autoDepth), D3D_OK);
+    ASSERT_EQ(dev->SetRenderTarget(0, level), D3D_OK);
+    ASSERT_EQ(dev->SetDepthStencilSurface(depth), D3D_OK);
+    const DWORD both = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
+    d3d9faults::failNext("TargetStorage", D3DERR_OUTOFVIDEOMEMORY); // the colour's
+    EXPECT_EQ(dev->Clear(0, nullptr, both, 0xFF0000FF, 1, 0), D3DERR_OUTOFVIDEOMEMORY);
+    d3d9faults::failCall("TargetStorage", 1, D3DERR_OUTOFVIDEOMEMORY); // made; the depth's not
+    EXPECT_EQ(dev->Clear(0, nullptr, both, 0xFF0000FF, 1, 0), D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(dev->Clear(0, nullptr, both, 0xFF0000FF, 1, 0), D3D_OK);
+    d3d9faults::reset();
+    std::vector<std::uint32_t> pixels;
+    ASSERT_EQ(qev_d3d9::readBack(level, pixels), D3D_OK);
+    ASSERT_EQ(pixels.size(), 16u * 16);
+    EXPECT_EQ(pixels[0], 0xFF0000FFu);
+    dev->SetRenderTarget(0, backBuffer);
+    dev->SetDepthStencilSurface(autoDepth);
+    for (IDirect3DSurface9* s : {level, depth, backBuffer, autoDepth})
+        s->Release();
+    target->Release();
+}
+
 TEST_F(resources, RenderTargetDataCopiesIntoASystemMemorySurface)
 {
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
@@ -793,12 +832,12 @@ TEST_F(resources, RenderTargetDataCopiesIntoASystemMemorySurface)
               D3DERR_INVALIDCALL);
     EXPECT_EQ(depth->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);
     IDirect3DSurface9* refused = nullptr;
-    EXPECT_EQ(dev->CreateOffscreenPlainSurface(4, 4, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &refused,
-                                               nullptr),
-              D3DERR_INVALIDCALL);
-    EXPECT_EQ(dev->CreateOffscreenPlainSurface(4, 4, D3DFMT_D24S8, D3DPOOL_SYSTEMMEM, &refused,
-                                               nullptr),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(
+        dev->CreateOffscreenPlainSurface(4, 4, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &refused, nullptr),
+        D3DERR_INVALIDCALL);
+    EXPECT_EQ(
+        dev->CreateOffscreenPlainSurface(4, 4, D3DFMT_D24S8, D3DPOOL_SYSTEMMEM, &refused, nullptr),
+        D3DERR_INVALIDCALL);
     EXPECT_EQ(refused, nullptr);
     depth->Release();
     small->Release();
