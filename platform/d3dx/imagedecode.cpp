@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -36,6 +37,10 @@ struct surfaceFree {
     void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
 
+// SDL2_image sets its JPEG reader up on first use, and every call records that in its globals,
+// unguarded: JPEGs are decoded one at a time, whichever thread asks (imageprefetch.h).
+std::mutex jpegDecoder;
+
 // JPEG through SDL2_image, whose libjpeg error handler is silent. Always opaque.
 bool decodeJpeg(const unsigned char* data, std::size_t size, decodedImage& image)
 {
@@ -44,7 +49,9 @@ bool decodeJpeg(const unsigned char* data, std::size_t size, decodedImage& image
     SDL_RWops* source = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!source)
         return false;
+    std::unique_lock oneAtATime(jpegDecoder);
     const std::unique_ptr<SDL_Surface, surfaceFree> decoded(IMG_LoadJPG_RW(source));
+    oneAtATime.unlock();
     SDL_RWclose(source);
     if (!decoded)
         return false;

@@ -1,6 +1,7 @@
 #include "platform/d3dx/d3dx9.h"
 
 #include "platform/d3dx/imagefile.h"
+#include "platform/d3dx/imageprefetch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <malloc.h>
 #endif
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -62,11 +64,17 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* path,
     if (!device || !path)
         return D3DERR_INVALIDCALL;
 
-    const HRESULT hr = createTexture(device, prepareImageFile(path), texture);
+    HRESULT hr = D3D_OK;
+    {
+        std::optional<preparedImage> image = takePrefetchedImage(path);
+        if (!image)
+            image = prepareImageFile(path);
+        hr = createTexture(device, *image, texture);
+    }
 #ifdef __GLIBC__
-    // The file's bytes and the decoded levels are freed by now; glibc keeps blocks of their size
-    // (megabytes) for reuse instead of giving them back, which would hold the whole start-up's
-    // transient memory as resident.
+    // The file's bytes and the decoded levels are freed by now, whichever thread made them; glibc
+    // keeps blocks of their size (megabytes) for reuse instead of giving them back, which would
+    // hold the whole start-up's transient memory as resident. This trims every thread's arena.
     malloc_trim(0);
 #endif
     return hr;
