@@ -38,7 +38,9 @@ struct surfaceFree {
 };
 
 // SDL2_image sets its JPEG reader up on first use, and every call records that in its globals,
-// unguarded: JPEGs are decoded one at a time, whichever thread asks (imageprefetch.h).
+// unguarded: JPEGs are decoded one at a time, whichever thread asks (imageprefetch.h). The lock
+// holds until the surface is freed, so that the surfaces' shared pixel formats are counted under
+// it too (SDL's own spin lock there is invisible to a thread sanitizer).
 std::mutex jpegDecoder;
 
 // JPEG through SDL2_image, whose libjpeg error handler is silent. Always opaque.
@@ -46,12 +48,11 @@ bool decodeJpeg(const unsigned char* data, std::size_t size, decodedImage& image
 {
     if (size > INT_MAX)
         return false;
+    const std::lock_guard oneAtATime(jpegDecoder);
     SDL_RWops* source = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!source)
         return false;
-    std::unique_lock oneAtATime(jpegDecoder);
     const std::unique_ptr<SDL_Surface, surfaceFree> decoded(IMG_LoadJPG_RW(source));
-    oneAtATime.unlock();
     SDL_RWclose(source);
     if (!decoded)
         return false;
