@@ -48,7 +48,7 @@ protected:
     const fs::path dir = fs::temp_directory_path() / ("qev-prefetch-" + std::to_string(getpid()));
 };
 
-// The worker's threads that are running, with this one.
+// The threads of this process that are running.
 std::size_t runningThreads()
 {
     return std::size_t(std::distance(fs::directory_iterator("/proc/self/task"), {}));
