@@ -2,17 +2,18 @@
 //
 // The program lists the files it is about to load (imagehint.h). A worker thread prepares each in
 // turn exactly as the loader would on demand (prepareImageFile: read with its refusals, decoded,
-// every level made), and stops while about two large images wait untaken, so that the transient
+// every level made), and starts another only while less than lookaheadBytes wait untaken: two of
+// the demo's 1024 × 1024 images with their levels (5.3 MiB each) at most, so the transient
 // memory stays near 10 MiB. The loader asks for each path it loads:
 //   - the next path in the list: its prepared image, once the worker has it;
 //   - a path not in the list: nothing, and the list stays as it was;
 //   - a listed path out of order: nothing, and the list ends there, since the program no longer
 //     follows it.
-// Nothing it is not given comes from the worker, so the loader prepares it on demand. Every
-// device call stays on the loading thread; the worker touches only files and memory.
+// What it is not given, the loader prepares on demand. Every device call stays on the loading
+// thread; the worker touches only files and memory.
 //
-// A list ends when its last image is taken, when it is abandoned (a new hint, an out-of-order
-// load, the program's exit): the worker then stops after the file in hand and what waits is
+// A list ends when its last image is taken or when it is abandoned (a new hint, an out-of-order
+// load, the program's exit): the worker then stops after the file in hand, and what waits is
 // freed. A build without threads (the web page) ignores the hint and prepares on demand.
 #pragma once
 

@@ -74,7 +74,9 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* path,
 #ifdef __GLIBC__
     // The file's bytes and the decoded levels are freed by now, whichever thread made them; glibc
     // keeps blocks of their size (megabytes) for reuse instead of giving them back, which would
-    // hold the whole start-up's transient memory as resident. This trims every thread's arena.
+    // hold the whole start-up's transient memory as resident. The trim gives back the free pages
+    // of every thread's arena, all but the free top of a worker's, which glibc gives back only
+    // past its trim threshold (a few MiB once large blocks have come and gone).
     malloc_trim(0);
 #endif
     return hr;
