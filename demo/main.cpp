@@ -12,6 +12,7 @@
 #include "demo/noise.h"
 #include "demo/playmusic.h"
 #include "demo/timeline.h"
+#include "platformextras.h"
 #include "texgen/texgen.h"
 
 #include <cstdint>
@@ -68,6 +69,8 @@ content::content(const displayconfig& config, const startupObserver& observe)
         if (observe)
             observe(step);
     };
+    // Where the platform can, it reads and decodes the images while the device is made.
+    prefetchImageFiles(imageFiles);
     display screen;
     dev = screen.createDevice(config);
     done("window and device");

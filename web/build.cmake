@@ -33,6 +33,9 @@ qev_web_library(FREETYPE ${libs}/libfreetype.a)
 foreach(name EPOXY FONTCONFIG MPG123 LIBJPEG)
   qev_web_library(${name})
 endforeach()
+# A page is built without threads: the image loader then decodes each image when it is loaded
+# (platform/d3dx/imageprefetch.cpp).
+add_library(Threads::Threads INTERFACE IMPORTED)
 
 foreach(folder platform texgen resources app d3d geometry font demo player)
   add_subdirectory(${folder})

@@ -36,3 +36,5 @@ BOOL ExtTextOutA(HDC dc, int x, int y, const char* text, UINT count)
 {
     return ExtTextOutA(dc, x, y, 0, nullptr, text, count, nullptr);
 }
+
+void prefetchImageFiles(std::span<const char* const>) {}

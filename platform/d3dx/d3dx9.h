@@ -10,6 +10,9 @@
 // CMYK or YCCK JPEG, or an image larger than 8192 on a side (read from the file's header, before
 // decoding) returns D3DXERR_INVALIDDATA and no texture; a failing device call returns its own
 // result. Nothing is written to the trace.
+//
+// The files the program lists ahead (imagehint.h) are read and decoded on a worker thread while it
+// does other work (imageprefetch.h); each load gives the same either way.
 #pragma once
 
 #include "platform/d3d9/d3d9.h"

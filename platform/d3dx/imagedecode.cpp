@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -36,11 +37,18 @@ struct surfaceFree {
     void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
 
+// SDL2_image sets its JPEG reader up on first use, and every call records that in its globals,
+// unguarded: JPEGs are decoded one at a time, whichever thread asks (imageprefetch.h). The lock
+// holds until the surface is freed, so that the surfaces' shared pixel formats are counted under
+// it too (SDL's own spin lock there is invisible to a thread sanitizer).
+std::mutex jpegDecoder;
+
 // JPEG through SDL2_image, whose libjpeg error handler is silent. Always opaque.
 bool decodeJpeg(const unsigned char* data, std::size_t size, decodedImage& image)
 {
     if (size > INT_MAX)
         return false;
+    const std::lock_guard oneAtATime(jpegDecoder);
     SDL_RWops* source = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!source)
         return false;

@@ -11,6 +11,8 @@ struct imageLevel {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> argb;
+
+    friend bool operator==(const imageLevel&, const imageLevel&) = default;
 };
 
 struct decodedImage {

@@ -5,6 +5,7 @@
 
 #include "platform/d3d9/faults.h"
 #include "platform/d3d9/inspect.h"
+#include "platform/d3dx/imageprefetch.h"
 #include "tests/platform/d3d9/fixture.h"
 #include "tests/support/imagefiles.h"
 #include "tests/support/trace.h"
@@ -339,6 +340,74 @@ TEST_F(loader, damagedFilesLeaveTheTraceClean)
             "");
         if (texture)
             texture->Release();
+    }
+}
+
+// What a load gives, every level read back.
+struct loaded {
+    HRESULT result = D3D_OK;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    std::vector<std::vector<std::uint32_t>> levels;
+    bool operator==(const loaded&) const = default;
+};
+
+loaded load(IDirect3DDevice9* device, const std::string& path)
+{
+    loaded out;
+    IDirect3DTexture9* texture = nullptr;
+    out.result = D3DXCreateTextureFromFileA(device, path.c_str(), &texture);
+    if (!texture)
+        return out;
+    out.format = formatOf(texture);
+    for (UINT level = 0; level < texture->GetLevelCount(); ++level)
+        out.levels.push_back(levelTexels(texture, level));
+    texture->Release();
+    return out;
+}
+
+// The program's hint changes when each image is decoded, never what a load gives: images
+// prepared ahead, and those loaded unlisted, out of order or after another path, come out as
+// they do without a hint.
+TEST_F(loader, hintedLoadsGiveWhatUnhintedLoadsGive)
+{
+    std::vector<std::uint32_t> gradient(64 * 32);
+    for (std::size_t i = 0; i < gradient.size(); ++i)
+        gradient[i] = 0xFF000000u | std::uint32_t(i * 0x010203u);
+    const std::string png =
+        readBytes(writeImage("hint.png", 5, 3, std::vector<std::uint32_t>(15, 0x80FF8040u)));
+    const std::vector<std::string> files = {
+        writeImage("hint-rgb.png", 64, 32, gradient, false),
+        pathOf("hint.png"),
+        writeImage("hint.jpg", 64, 32, gradient, false),
+        pathOf("hint-missing.png"),
+        writeBytes("hint-cut.png", png.substr(0, png.size() - 20)),
+        writeImage("hint-wide.png", 8193, 1, std::vector<std::uint32_t>(8193, 0xFF00FF00u)),
+    };
+    std::vector<loaded> unhinted;
+    for (const std::string& path : files)
+        unhinted.push_back(load(d3ddev, path));
+    ASSERT_EQ(unhinted[2].levels.size(), 7u) << "64 x 32 down to 1 x 1";
+    ASSERT_EQ(unhinted[4].result, D3DXERR_INVALIDDATA);
+
+    const struct {
+        const char* name;
+        std::vector<int> listed, loads;
+        std::size_t served;
+    } cases[] = {
+        {"in the listed order", {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}, 6},
+        {"an unlisted file between", {0, 1, 2}, {0, 4, 1, 2}, 3},
+        {"out of order", {0, 1, 2, 3}, {0, 2, 1, 3}, 1},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        std::vector<const char*> list;
+        for (int i : t.listed)
+            list.push_back(files[i].c_str());
+        prefetchImageFiles(list);
+        const std::size_t before = prefetchedImagesTaken();
+        for (int i : t.loads)
+            EXPECT_EQ(load(d3ddev, files[i]), unhinted[i]) << files[i];
+        EXPECT_EQ(prefetchedImagesTaken() - before, t.served);
     }
 }
 
