@@ -28,6 +28,11 @@ constexpr GLenum bgraUploadType = GL_UNSIGNED_INT_8_8_8_8_REV;
 constexpr GLenum bgra4UploadType = GL_UNSIGNED_SHORT_4_4_4_4_REV;
 constexpr bool textureSwizzle = true;
 constexpr bool mapsBuffers = true;
+// Whether GL makes textures in an internal format of the format table: all of them.
+constexpr bool hasInternalFormat(GLenum)
+{
+    return true;
+}
 constexpr bool drawsFromBaseVertex = true;
 // glGetTexImage gives a level back, so a texture need not keep a copy of it (texture2d).
 constexpr bool readsTextureLevels = true;

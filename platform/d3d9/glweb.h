@@ -19,7 +19,7 @@
 constexpr GLenum GL_BGRA = 0x80E1;
 constexpr GLenum GL_UNSIGNED_INT_8_8_8_8_REV = 0x8367;
 constexpr GLenum GL_UNSIGNED_SHORT_4_4_4_4_REV = 0x8365;
-constexpr GLenum GL_RG16 = 0x822C;
+constexpr GLenum GL_RG16 = 0x822C; // not in WebGL 2: hasInternalFormat below refuses it
 constexpr GLenum GL_TEXTURE_SWIZZLE_RGBA = 0x8E46;
 constexpr GLenum GL_CLAMP_TO_BORDER = 0x812D;
 // OpenGL ES names the largest point size's range for aliased points only.
@@ -57,6 +57,13 @@ constexpr GLenum bgraUploadType = GL_UNSIGNED_BYTE;
 constexpr GLenum bgra4UploadType = GL_UNSIGNED_SHORT_4_4_4_4;
 constexpr bool textureSwizzle = false;
 constexpr bool mapsBuffers = false;
+// Whether GL makes textures in an internal format of the format table: WebGL 2 has no 16-bit
+// normalised formats. Render targets get their storage at their first use, so a format GL would
+// refuse must be refused by the table, at creation.
+constexpr bool hasInternalFormat(GLenum internalFormat)
+{
+    return internalFormat != GL_RG16;
+}
 constexpr bool drawsFromBaseVertex = false;
 // No glGetTexImage: a texture keeps its own copy of every level.
 constexpr bool readsTextureLevels = false;

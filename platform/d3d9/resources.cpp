@@ -511,18 +511,22 @@ void bufferStore::ensureStorage(glState& gl)
 // Everything else keeps what the lock does not write.
 HRESULT bufferStore::mapWhole(glState& gl, UINT offset, UINT size, DWORD flags)
 {
-    ensureStorage(gl);
-    GLbitfield access = GL_MAP_WRITE_BIT;
-    if ((flags & D3DLOCK_DISCARD) && (usage & D3DUSAGE_DYNAMIC))
-        access |= GL_MAP_INVALIDATE_BUFFER_BIT;
-    else if (!(usage & D3DUSAGE_WRITEONLY) || (flags & D3DLOCK_READONLY))
-        access |= GL_MAP_READ_BIT;
-    else if ((flags & D3DLOCK_NOOVERWRITE) && !(offset == 0 && size == length))
-        access |= GL_MAP_UNSYNCHRONIZED_BIT;
-    gl.bindCopyWriteBuffer(name.get());
-    mapped = static_cast<std::uint8_t*>(
-        QEV_GL(glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, GLsizeiptr(length), access)));
-    return mapped ? D3D_OK : E_OUTOFMEMORY;
+    if constexpr (!glapi::mapsBuffers) {
+        return D3DERR_INVALIDCALL; // every buffer keeps its copy (create)
+    } else {
+        ensureStorage(gl);
+        GLbitfield access = GL_MAP_WRITE_BIT;
+        if ((flags & D3DLOCK_DISCARD) && (usage & D3DUSAGE_DYNAMIC))
+            access |= GL_MAP_INVALIDATE_BUFFER_BIT;
+        else if (!(usage & D3DUSAGE_WRITEONLY) || (flags & D3DLOCK_READONLY))
+            access |= GL_MAP_READ_BIT;
+        else if ((flags & D3DLOCK_NOOVERWRITE) && !(offset == 0 && size == length))
+            access |= GL_MAP_UNSYNCHRONIZED_BIT;
+        gl.bindCopyWriteBuffer(name.get());
+        mapped = static_cast<std::uint8_t*>(
+            QEV_GL(glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, GLsizeiptr(length), access)));
+        return mapped ? D3D_OK : E_OUTOFMEMORY;
+    }
 }
 
 HRESULT bufferStore::lock(glState& gl, UINT offset, UINT size, void** data, DWORD flags)
@@ -569,11 +573,14 @@ HRESULT bufferStore::unlock(glState& gl)
         return D3DERR_INVALIDCALL;
     if (--lockCount > 0)
         return D3D_OK;
-    if (!shadow) {
-        mapped = nullptr;
-        gl.bindCopyWriteBuffer(name.get());
-        // False when the storage was lost while mapped (the contents are then undefined).
-        return QEV_GL(glUnmapBuffer(GL_COPY_WRITE_BUFFER)) ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
+    if constexpr (glapi::mapsBuffers) {
+        if (!shadow) {
+            mapped = nullptr;
+            gl.bindCopyWriteBuffer(name.get());
+            // False when the storage was lost while mapped (the contents are then undefined).
+            return QEV_GL(glUnmapBuffer(GL_COPY_WRITE_BUFFER)) ? D3D_OK
+                                                               : D3DERR_DRIVERINTERNALERROR;
+        }
     }
     if ((lockFlags & D3DLOCK_READONLY) || lockEnd == lockBegin)
         return D3D_OK;
