@@ -212,8 +212,9 @@ void device::initGl()
     GLint align = 16;
     QEV_GL(glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align));
     uniformAlignment = std::max(align, 16);
-    // A frame of the demo streams some 20 KB of uniform blocks and screen quads: rings of 256 KiB
-    // wrap every few frames and keep no more than that resident (a larger draw grows its ring).
+    // A frame of the demo streams 10 to 26 KB of uniform blocks and screen quads: rings of 256 KiB
+    // wrap every ten frames or more and keep no more than that resident (a larger draw grows its
+    // ring).
     uniformStream.create(gl, 256 << 10);
     vertexStream.create(gl, 256 << 10);
     // Uploads come from tightly packed system-memory copies.
