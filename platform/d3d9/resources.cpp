@@ -56,6 +56,14 @@ HRESULT allocationResult()
     return error == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
+// Drops the errors earlier calls left, so that the allocation that follows is judged alone: a
+// storage made at a first use comes amid a frame's calls.
+void clearErrors()
+{
+    while (QEV_GL(glGetError()) != GL_NO_ERROR) {
+    }
+}
+
 void applySwizzle(GLenum target, const formatInfo* info)
 {
     static const GLint identity[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
@@ -152,6 +160,7 @@ HRESULT surface::ensureStorage()
         return D3D_OK;
     if (const HRESULT fault = faultState().take("TargetStorage"); FAILED(fault))
         return fault;
+    clearErrors();
     owner->glCache().bindRenderbuffer(renderbuffer.get());
     QEV_GL(glRenderbufferStorage(GL_RENDERBUFFER, info->internalFormat,
                                  owner->scale().gl(desc.Width), owner->scale().gl(desc.Height)));
@@ -245,6 +254,7 @@ HRESULT texture2d::ensureStorage()
     if (top.Usage & D3DUSAGE_RENDERTARGET)
         if (const HRESULT fault = faultState().take("TargetStorage"); FAILED(fault))
             return fault;
+    clearErrors();
     owner->glCache().bindTextureForUpload(GL_TEXTURE_2D, name.get());
     const pixelScale scale = owner->scaleFor(top.Usage);
     if (levels > 1 && glapi::allocatesWholeChains()) {

@@ -2,9 +2,10 @@
 //
 // The program lists the files it is about to load (imagehint.h). A worker thread prepares each in
 // turn exactly as the loader would on demand (prepareImageFile: read with its refusals, decoded,
-// every level made), and starts another only while less than lookaheadBytes wait untaken: two of
-// the demo's 1024 × 1024 images with their levels (5.3 MiB each) at most, so the transient
-// memory stays near 10 MiB. The loader asks for each path it loads:
+// every level made), and starts another only while less than lookaheadBytes wait untaken. A file
+// is begun below the bound and may end above it, so at most the bound and one image wait: some
+// 13 MiB with the demo's 1024 × 1024 images (5.3 MiB each with their levels). The loader asks for
+// each path it loads:
 //   - the next path in the list: its prepared image, once the worker has it;
 //   - a path not in the list: nothing, and the list stays as it was;
 //   - a listed path out of order: nothing, and the list ends there, since the program no longer

@@ -218,8 +218,9 @@ HRESULT openFile(LPCWSTR wide, mediaSource& source)
     bytes.reserve(static_cast<std::size_t>(info.st_size));
     Uint8 chunk[65536];
     ssize_t got = 0;
-    while ((got = read(source.file, chunk, sizeof chunk)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
+    while ((got = read(source.file, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0)
+            bytes.insert(bytes.end(), chunk, chunk + got);
     if (got < 0)
         return HRESULT_ACCESS_DENIED;
     source.frames = findMpegFrames(bytes.data(), bytes.size());
@@ -249,24 +250,31 @@ SDL_RWops* openFrames(const mediaSource& source)
     stream->size = [](SDL_RWops* s) { return partOf(s).size; };
     stream->seek = [](SDL_RWops* s, Sint64 offset, int whence) -> Sint64 {
         filePart& part = partOf(s);
-        const Sint64 from = whence == RW_SEEK_SET   ? 0
-                            : whence == RW_SEEK_CUR ? part.position
-                                                    : part.size;
-        const Sint64 to = from + offset;
-        if (to < 0 || to > part.size)
+        Sint64 from = 0;
+        if (whence == RW_SEEK_CUR)
+            from = part.position;
+        else if (whence == RW_SEEK_END)
+            from = part.size;
+        else if (whence != RW_SEEK_SET)
+            return SDL_SetError("unknown seek origin");
+        // Within the stream, asked without overflowing: 0 <= from + offset <= size.
+        if (offset < -from || offset > part.size - from)
             return SDL_SetError("seek outside the stream");
-        return part.position = to;
+        return part.position = from + offset;
     };
     stream->read = [](SDL_RWops* s, void* out, size_t size, size_t count) -> size_t {
         filePart& part = partOf(s);
         if (size == 0)
             return 0;
-        const size_t want =
-            size_t(std::min<Sint64>(Sint64(size * count), part.size - part.position));
+        // Whole objects only, as many as are asked and left.
+        const size_t left = size_t(part.size - part.position);
+        const size_t want = std::min(count, left / size) * size;
         size_t done = 0;
         while (done < want) {
             const ssize_t got = pread(part.file, static_cast<Uint8*>(out) + done, want - done,
                                       off_t(part.offset + part.position + Sint64(done)));
+            if (got < 0 && errno == EINTR)
+                continue;
             if (got <= 0)
                 break;
             done += size_t(got);
