@@ -754,6 +754,9 @@ TEST_F(resources, MemoryUseCountsEachObjectByOwner)
 // that use fails and the next one tries again.
 TEST_F(resources, TargetStorageRefusedAtFirstUseFailsThatUseOnly)
 {
+    const rhwVertex triangle[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                   {8, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                                   {0, 8, 0.5f, 1, 0xFFFFFFFF, 0, 1}};
     IDirect3DTexture9* target = nullptr;
     IDirect3DSurface9* level = nullptr;
     IDirect3DSurface9* depth = nullptr;
@@ -785,7 +788,39 @@ TEST_F(resources, TargetStorageRefusedAtFirstUseFailsThatUseOnly)
     dev->SetDepthStencilSurface(autoDepth);
     for (IDirect3DSurface9* s : {level, depth, backBuffer, autoDepth})
         s->Release();
-    target->Release();
+
+    // A target first sampled, or first read back, gets its storage then too.
+    IDirect3DTexture9* sampled = nullptr;
+    IDirect3DSurface9* sampledLevel = nullptr;
+    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                 &sampled, nullptr),
+              D3D_OK);
+    ASSERT_EQ(sampled->GetSurfaceLevel(0, &sampledLevel), D3D_OK);
+    const std::size_t targetsBefore = qev_d3d9::liveMemoryUse().glTargets;
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetFVF(rhwFvf);
+    dev->SetTexture(0, sampled);
+    d3d9faults::failNext("TargetStorage", D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(rhwVertex)),
+              D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(rhwVertex)), D3D_OK);
+    EXPECT_EQ(qev_d3d9::liveMemoryUse().glTargets - targetsBefore, 16u * 16 * 4);
+    dev->SetTexture(0, nullptr);
+    IDirect3DTexture9* read = nullptr;
+    IDirect3DSurface9* readLevel = nullptr;
+    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                 &read, nullptr),
+              D3D_OK);
+    ASSERT_EQ(read->GetSurfaceLevel(0, &readLevel), D3D_OK);
+    const std::size_t targetsBeforeRead = qev_d3d9::liveMemoryUse().glTargets;
+    EXPECT_EQ(qev_d3d9::readBack(readLevel, pixels), D3D_OK);
+    EXPECT_EQ(pixels.size(), 16u * 16);
+    // Read from its own storage: a name without storage would leave another target attached.
+    EXPECT_EQ(qev_d3d9::liveMemoryUse().glTargets - targetsBeforeRead, 16u * 16 * 4);
+    for (IDirect3DSurface9* s : {sampledLevel, readLevel})
+        s->Release();
+    for (IDirect3DTexture9* t : {target, sampled, read})
+        t->Release();
 }
 
 TEST_F(resources, RenderTargetDataCopiesIntoASystemMemorySurface)
