@@ -757,18 +757,22 @@ TEST_F(resources, TargetStorageRefusedAtFirstUseFailsThatUseOnly)
     const rhwVertex triangle[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
                                    {8, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
                                    {0, 8, 0.5f, 1, 0xFFFFFFFF, 0, 1}};
+    // A 16 x 16 render target and its level, never used.
+    const auto newTarget = [&](IDirect3DTexture9*& texture, IDirect3DSurface9*& level) {
+        ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                     D3DPOOL_DEFAULT, &texture, nullptr),
+                  D3D_OK);
+        ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+    };
     IDirect3DTexture9* target = nullptr;
     IDirect3DSurface9* level = nullptr;
     IDirect3DSurface9* depth = nullptr;
     IDirect3DSurface9* backBuffer = nullptr;
     IDirect3DSurface9* autoDepth = nullptr;
-    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                 &target, nullptr),
-              D3D_OK);
+    newTarget(target, level);
     ASSERT_EQ(dev->CreateDepthStencilSurface(16, 16, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE,
                                              &depth, nullptr),
               D3D_OK);
-    ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
     ASSERT_EQ(dev->GetRenderTarget(0, &backBuffer), D3D_OK);
     ASSERT_EQ(dev->GetDepthStencilSurface(&autoDepth), D3D_OK);
     ASSERT_EQ(dev->SetRenderTarget(0, level), D3D_OK);
@@ -792,10 +796,7 @@ TEST_F(resources, TargetStorageRefusedAtFirstUseFailsThatUseOnly)
     // A target first sampled, or first read back, gets its storage then too.
     IDirect3DTexture9* sampled = nullptr;
     IDirect3DSurface9* sampledLevel = nullptr;
-    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                 &sampled, nullptr),
-              D3D_OK);
-    ASSERT_EQ(sampled->GetSurfaceLevel(0, &sampledLevel), D3D_OK);
+    newTarget(sampled, sampledLevel);
     const std::size_t targetsBefore = qev_d3d9::liveMemoryUse().glTargets;
     dev->SetRenderState(D3DRS_LIGHTING, FALSE);
     dev->SetFVF(rhwFvf);
@@ -808,10 +809,7 @@ TEST_F(resources, TargetStorageRefusedAtFirstUseFailsThatUseOnly)
     dev->SetTexture(0, nullptr);
     IDirect3DTexture9* read = nullptr;
     IDirect3DSurface9* readLevel = nullptr;
-    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                 &read, nullptr),
-              D3D_OK);
-    ASSERT_EQ(read->GetSurfaceLevel(0, &readLevel), D3D_OK);
+    newTarget(read, readLevel);
     const std::size_t targetsBeforeRead = qev_d3d9::liveMemoryUse().glTargets;
     EXPECT_EQ(qev_d3d9::readBack(readLevel, pixels), D3D_OK);
     EXPECT_EQ(pixels.size(), 16u * 16);
