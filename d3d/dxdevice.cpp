@@ -96,13 +96,13 @@ void device::end()
     d3ddev->EndScene();
 }
 
-void device::present()
+void device::present(const RECT* destination)
 {
     if (d3ddev->SetRenderTarget(0, targetSurfaces[0]) != D3D_OK)
         QEV_THROW_D3D();
     if (d3ddev->SetDepthStencilSurface(depthSurfaces[0]) != D3D_OK)
         QEV_THROW_D3D();
-    d3ddev->Present(nullptr, nullptr, nullptr, nullptr);
+    d3ddev->Present(nullptr, destination, nullptr, nullptr);
     if (presentParameters.Windowed)
         Sleep(10);
 }

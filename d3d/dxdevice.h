@@ -32,8 +32,9 @@ public:
     // (colour, depth 1.0, stencil 0).
     void begin(int target, DWORD colour, DWORD flags);
     void end();
-    // Binds the back buffer again, presents, and pauses 10 ms when windowed.
-    void present();
+    // Binds the back buffer again, presents (over the whole client area, or into the destination
+    // rectangle of it), and pauses 10 ms when windowed.
+    void present(const RECT* destination = nullptr);
 
     // [SECTION] Transforms and textures
     void setWorld(const matrix& world);

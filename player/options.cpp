@@ -1,12 +1,12 @@
 #include "player/options.h"
 
-#include "platform/core/renderscale.h"
 #include "player/keys.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <platformextras.h>
 
 const optionInfo optionTable[5] = {
     {"--fullscreen", nullptr, "full screen on the display, at the largest scale that fits it"},

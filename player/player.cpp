@@ -3,12 +3,12 @@
 #include "app/dxmain.h"
 #include "demo/content.h"
 #include "demo/playmusic.h"
-#include "platform/core/renderscale.h"
 #include "player/keys.h"
 #include "player/playerclock.h"
 #include "texgen/random.h"
 
 #include <cstdio>
+#include <platformextras.h>
 #include <vector>
 #include <windows.h>
 
@@ -37,6 +37,8 @@ private:
     void moveTo(double seconds);
     void seekTo(double seconds);
     void showTitle();
+    void setFullscreen(bool on);
+    void present();
 
     content& c;
     HWND window;
@@ -44,6 +46,9 @@ private:
     std::uint32_t randomAfterStartUp;
     std::vector<command> pending;
     redraw held = redraw::none;
+    bool fullscreen = false;
+    LONG_PTR windowedStyle = 0; // the window's style and frame before it went full screen
+    RECT windowedFrame{};
 };
 
 player* active = nullptr;
@@ -77,6 +82,8 @@ player::player(content& c, const playerOptions& options)
                          client.bottom,
                      SWP_NOMOVE);
     }
+    if (options.fullscreen)
+        setFullscreen(true);
     if (options.start > 0)
         seekTo(options.start);
 }
@@ -112,7 +119,7 @@ void player::run()
             showTitle();
             held = redraw::none;
         }
-        c.dev->present();
+        present();
     }
 }
 
@@ -147,7 +154,7 @@ void player::apply(command what)
                 held = redraw::step;
         }
         break;
-    case command::toggleFullscreen: setWindowFullscreen(window, !isWindowFullscreen(window)); break;
+    case command::toggleFullscreen: setFullscreen(!fullscreen); break;
     }
 }
 
@@ -178,19 +185,72 @@ void player::showTitle()
     SetWindowTextA(window, title);
 }
 
+// Full screen as a program of this platform makes it: the window without a frame over its
+// monitor (the display's mode left alone), the cursor hidden; back to the style and the place it
+// had.
+void player::setFullscreen(bool on)
+{
+    if (on == fullscreen)
+        return;
+    if (on) {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        if (!GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor) ||
+            !GetWindowRect(window, &windowedFrame))
+            return;
+        windowedStyle = GetWindowLongPtrA(window, GWL_STYLE);
+        SetWindowLongPtrA(window, GWL_STYLE,
+                          (windowedStyle & ~LONG_PTR(WS_OVERLAPPEDWINDOW)) | LONG_PTR(WS_POPUP));
+        const RECT& r = monitor.rcMonitor;
+        SetWindowPos(window, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_FRAMECHANGED);
+        ShowCursor(FALSE);
+    } else {
+        SetWindowLongPtrA(window, GWL_STYLE, windowedStyle);
+        const RECT& r = windowedFrame;
+        SetWindowPos(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_FRAMECHANGED | SWP_NOZORDER);
+        ShowCursor(TRUE);
+    }
+    fullscreen = on;
+}
+
+// The demo's present (the back buffer bound again, its pause in a window), with the picture at
+// its own shape in the middle of the client area, between black bars.
+void player::present()
+{
+    RECT client{};
+    GetClientRect(window, &client);
+    const RECT picture = letterbox(client, demoDisplay.width, demoDisplay.height);
+    c.dev->present(&picture);
+}
+
 playerOptions chosen;
 
 void playerMain()
 {
-    displayconfig display = demoDisplay;
-    if (chosen.fullscreen)
-        display.windowed = 0;
-    content c(display);
+    content c(demoDisplay);
     player p(c, chosen);
     p.run();
 }
 
 } // namespace
+
+RECT letterbox(const RECT& client, int width, int height)
+{
+    const std::int64_t clientW = client.right - client.left, clientH = client.bottom - client.top;
+    if (width <= 0 || height <= 0 || clientW <= 0 || clientH <= 0)
+        return client;
+    // The side that limits the fit takes the client's whole length; the other is rounded to the
+    // nearest pixel.
+    std::int64_t w = clientW, h = clientH;
+    if (clientH * width <= clientW * height)
+        w = (2 * clientH * width + height) / (2 * std::int64_t(height));
+    else
+        h = (2 * clientW * height + width) / (2 * std::int64_t(width));
+    const LONG left = LONG(client.left + (clientW - w) / 2), top = LONG(client.top + (clientH - h) / 2);
+    return RECT{left, top, LONG(left + w), LONG(top + h)};
+}
 
 int renderScaleFor(const playerOptions& options, int displayWidth, int displayHeight)
 {
@@ -204,13 +264,24 @@ int renderScaleFor(const playerOptions& options, int displayWidth, int displayHe
     return k;
 }
 
-int playDemo(const playerOptions& options)
+int playDemo(HINSTANCE instance, const playerOptions& options)
 {
     chosen = options;
     const bool askDisplay = options.fullscreen && options.scale == 0;
     qev_platform::setRenderScale(renderScaleFor(options,
                                                 askDisplay ? GetSystemMetrics(SM_CXSCREEN) : 0,
                                                 askDisplay ? GetSystemMetrics(SM_CYSCREEN) : 0));
-    qev_platform::setKeepAspect(true);
-    return winMain(nullptr, playerMain);
+    return winMain(instance, playerMain);
+}
+
+int qevMain(HINSTANCE instance, int argc, const char* const* argv)
+{
+    const parsed p = parseOptions(argc, argv);
+    switch (p.outcome) {
+    case parsed::help: std::fputs(usageText().c_str(), stdout); return 0;
+    case parsed::version: std::puts("qev " QEV_VERSION); return 0;
+    case parsed::refused: std::fprintf(stderr, "qev: %s\n", p.reason.c_str()); return 2;
+    case parsed::play: break;
+    }
+    return playDemo(instance, p.options);
 }

@@ -2,28 +2,19 @@
 // it always has. The module's dialog template and icon are registered first, as the resource
 // compiler would have put them into the executable.
 #include "d3d/dxbase.h"
-#include "player/options.h"
 #include "player/player.h"
 #include "resources/errordialog.h"
 #include "resources/icon.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 #include <windows.h>
 
 int main(int argc, char** argv)
 {
-    const parsed p = parseOptions(argc, argv);
-    switch (p.outcome) {
-    case parsed::help: std::fputs(usageText().c_str(), stdout); return 0;
-    case parsed::version: std::puts("qev " QEV_VERSION); return 0;
-    case parsed::refused: std::fprintf(stderr, "qev: %s\n", p.reason.c_str()); return 2;
-    case parsed::play: break;
-    }
     registerDialogResource(qev_resources::errorDialogId, qev_resources::errorDialog);
     const std::vector<std::uint32_t> argb = qev_resources::programIcon();
     registerIconResource(programIconId, argb.data(), qev_resources::programIconSize,
                          qev_resources::programIconSize);
-    return playDemo(p.options);
+    return qevMain(nullptr, argc, argv);
 }

@@ -61,5 +61,5 @@ int main(int argc, char** argv)
         }
     }
     // Once the program has slept, main's return goes to no caller: the status leaves by exit.
-    std::exit(capture ? winMain(nullptr, captureMain) : playDemo(playerOptions{}));
+    std::exit(capture ? winMain(nullptr, captureMain) : playDemo(nullptr, playerOptions{}));
 }

@@ -8,7 +8,6 @@ namespace qev_platform {
 namespace {
 
 int scale = 1;
-bool aspectKept = false;
 std::vector<fineRaster> published; // oldest first
 
 } // namespace
@@ -24,16 +23,6 @@ bool setRenderScale(int k)
 int renderScale()
 {
     return scale;
-}
-
-void setKeepAspect(bool keep)
-{
-    aspectKept = keep;
-}
-
-bool keepAspect()
-{
-    return aspectKept;
 }
 
 void publishFineRaster(const fineRaster& raster)

@@ -17,6 +17,7 @@ namespace qev_platform {
 constexpr int maxRenderScale = 4;
 
 // Sets K for what is created from now on; false, with nothing changed, outside 1..maxRenderScale.
+// (A program reaches these two through platformextras.h.)
 bool setRenderScale(int k);
 int renderScale();
 
@@ -28,12 +29,6 @@ struct fineRaster {
     int k = 1;
     const std::uint32_t* fine = nullptr; // k·width × k·height pixels of the same text
 };
-
-// How Present fits the back buffer into a window of another shape: stretched over the whole client
-// area, as the platform does (the default), or at its own aspect ratio, as large as fits, centred
-// between black bars. A player's choice, read at every Present.
-void setKeepAspect(bool keep);
-bool keepAspect();
 
 void publishFineRaster(const fineRaster& raster);
 void withdrawFineRaster(const std::uint32_t* coarse);

@@ -444,12 +444,11 @@ HRESULT IDirect3DDevice9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* eleme
 HRESULT IDirect3DDevice9::Present(const RECT* sourceRect, const RECT* destRect,
                                   HWND destWindowOverride, const RGNDATA* dirtyRegion)
 {
-    (void)sourceRect;
-    (void)destRect;
+    // Another window and a dirty region are not taken: the program presents to its own window.
     (void)destWindowOverride;
     (void)dirtyRegion;
     QEV_FAULT("Present");
-    return impl(this)->present();
+    return impl(this)->present(sourceRect, destRect);
 }
 
 HRESULT IDirect3DDevice9::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,

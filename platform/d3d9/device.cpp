@@ -9,8 +9,8 @@
 #include "platform/d3d9/translate.h"
 
 #include "platform/core/debugout.h"
-
 #include "platform/core/renderscale.h"
+
 #include "platform/win32/win32.h"
 
 #include <algorithm>
@@ -187,9 +187,18 @@ HRESULT device::create(HWND hwnd, D3DPRESENT_PARAMETERS& pp, device** out)
     }
     d->state.reset(d->backBuffer.get(), d->autoDepth.get());
     SDL_GL_SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-    // Full screen is a window covering the display; the display's mode stays as it is.
-    if (!pp.Windowed)
-        setWindowFullscreen(hwnd, TRUE);
+    // Full screen is a window without a frame covering its display, made with the window calls a
+    // program would make; the display's mode stays as it is.
+    if (!pp.Windowed) {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        if (GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor)) {
+            SetWindowLongPtrA(hwnd, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+            const RECT& r = monitor.rcMonitor;
+            SetWindowPos(hwnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                         SWP_FRAMECHANGED);
+        }
+    }
     *out = d;
     return D3D_OK;
 }
@@ -393,26 +402,39 @@ HRESULT device::clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     return D3D_OK;
 }
 
-HRESULT device::present()
+HRESULT device::present(const RECT* source, const RECT* dest)
 {
     if (!bindForRead(backBuffer.get()))
         return D3DERR_INVALIDCALL;
-    int w = 0, h = 0;
+    const LONG width = LONG(backBuffer->desc.Width), height = LONG(backBuffer->desc.Height);
+    RECT from = source ? *source : RECT{0, 0, width, height};
+    from.left = std::clamp<LONG>(from.left, 0, width);
+    from.right = std::clamp<LONG>(from.right, 0, width);
+    from.top = std::clamp<LONG>(from.top, 0, height);
+    from.bottom = std::clamp<LONG>(from.bottom, 0, height);
+    int windowW = 0, windowH = 0, w = 0, h = 0;
+    SDL_GetWindowSize(window, &windowW, &windowH);
     SDL_GL_GetDrawableSize(window, &w, &h);
+    const windowRect to = presentRect(dest, windowW, windowH, w, h);
     if (w > 0 && h > 0) {
         gl.bindDrawFramebuffer(0);
         gl.scissor(false);
-        const GLint bw = pixels.gl(backBuffer->desc.Width), bh = pixels.gl(backBuffer->desc.Height);
-        const windowRect to = presentRect(bw, bh, w, h, qev_platform::keepAspect());
-        if (to.width != w || to.height != h) {
+        // What lies outside the destination is the window's own background, black here: the
+        // drawable keeps nothing from one swap to the next.
+        if (to.x != 0 || to.y != 0 || to.width != w || to.height != h) {
             gl.clearColor(0, 0, 0, 1);
             gl.colorMask(true);
             QEV_GL(glClear(GL_COLOR_BUFFER_BIT));
         }
-        const bool scaled = bw != to.width || bh != to.height;
-        // The window's rows run bottom first: the top row of the back buffer goes to the top.
-        QEV_GL(glBlitFramebuffer(0, 0, bw, bh, to.x, to.y + to.height, to.x + to.width, to.y,
-                                 GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST));
+        if (to.width > 0 && to.height > 0 && from.right > from.left && from.bottom > from.top) {
+            const GLint x0 = pixels.gl(from.left), y0 = pixels.gl(from.top);
+            const GLint x1 = pixels.gl(from.right), y1 = pixels.gl(from.bottom);
+            const bool scaled = x1 - x0 != to.width || y1 - y0 != to.height;
+            // The back buffer's rows run top first, the window's bottom first: the source's top
+            // row goes to the destination's top.
+            QEV_GL(glBlitFramebuffer(x0, y0, x1, y1, to.x, to.y + to.height, to.x + to.width, to.y,
+                                     GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST));
+        }
     }
     SDL_GL_SwapWindow(window);
     return D3D_OK;

@@ -54,7 +54,9 @@ public:
     // [SECTION] Operations behind the API (arguments checked by the API entry)
     HRESULT clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
                   DWORD stencil);
-    HRESULT present();
+    // The back buffer (or the source rectangle of it, in its own pixels) into the window's client
+    // area (or the destination rectangle there), stretched to fit.
+    HRESULT present(const RECT* source, const RECT* dest);
     // Draws from user memory when userVertices is set, else from stream 0; indexed draws read
     // the index buffer from startIndex with baseVertex added.
     HRESULT draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVertices, UINT userStride,

@@ -2,6 +2,7 @@
 
 #include "platform/core/renderscale.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -73,24 +74,26 @@ std::vector<std::uint8_t> finerTexels(int k, const std::uint8_t* texels, int wid
     return fine;
 }
 
-windowRect presentRect(GLsizei w, GLsizei h, GLsizei windowW, GLsizei windowH, bool keepAspect)
+windowRect presentRect(const RECT* dest, int windowW, int windowH, int drawableW, int drawableH)
 {
-    if (!keepAspect || w <= 0 || h <= 0)
-        return {0, 0, windowW, windowH};
-    // The side that limits the fit takes the window's whole length; the other is rounded to the
-    // nearest pixel in 64-bit arithmetic.
-    const std::int64_t wideW = std::int64_t(windowH) * w, wideH = std::int64_t(windowW) * h;
-    windowRect r;
-    if (wideW <= wideH) {
-        r.height = windowH;
-        r.width = GLsizei((2 * wideW + h) / (2 * std::int64_t(h)));
-    } else {
-        r.width = windowW;
-        r.height = GLsizei((2 * wideH + w) / (2 * std::int64_t(w)));
-    }
-    r.x = (windowW - r.width) / 2;
-    r.y = (windowH - r.height) / 2;
-    return r;
+    if (windowW <= 0 || windowH <= 0)
+        return {};
+    RECT r = dest ? *dest : RECT{0, 0, windowW, windowH};
+    r.left = std::clamp<LONG>(r.left, 0, windowW);
+    r.right = std::clamp<LONG>(r.right, 0, windowW);
+    r.top = std::clamp<LONG>(r.top, 0, windowH);
+    r.bottom = std::clamp<LONG>(r.bottom, 0, windowH);
+    if (r.right <= r.left || r.bottom <= r.top)
+        return {};
+    // Window pixels to drawable pixels, each edge rounded down, in 64-bit arithmetic.
+    const auto across = [&](LONG v) { return GLint(std::int64_t(v) * drawableW / windowW); };
+    const auto down = [&](LONG v) { return GLint(std::int64_t(v) * drawableH / windowH); };
+    windowRect to;
+    to.x = across(r.left);
+    to.width = across(r.right) - to.x;
+    to.y = drawableH - down(r.bottom);
+    to.height = drawableH - down(r.top) - to.y;
+    return to;
 }
 
 } // namespace qev_d3d9

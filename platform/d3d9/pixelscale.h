@@ -37,14 +37,15 @@ struct pixelScale {
     std::string glslConstants() const;
 };
 
-// Where Present puts a back buffer of w × h pixels in a window of windowW × windowH: the whole
-// window, or with keepAspect the largest rectangle of the back buffer's shape that fits, centred
-// (integer pixels; the bars on opposite sides differ by at most one pixel).
+// Where Present puts the picture in a window of windowW × windowH pixels whose GL drawable is
+// drawableW × drawableH (larger on a high-density display): the destination rectangle in client
+// coordinates (rows from the top), or the whole client area without one, clipped to the client
+// area, as GL pixels of the drawable (rows from the bottom). Empty when nothing of it is inside.
 struct windowRect {
     GLint x = 0, y = 0;
     GLsizei width = 0, height = 0;
 };
-windowRect presentRect(GLsizei w, GLsizei h, GLsizei windowW, GLsizei windowH, bool keepAspect);
+windowRect presentRect(const RECT* dest, int windowW, int windowH, int drawableW, int drawableH);
 
 // The K-times finer texels of a texture level that the program filled from a text bitmap of the
 // same size, pixel by pixel through one conversion: the same conversion applied to the bitmap's

@@ -36,6 +36,8 @@ struct brushResource;
 using HBRUSH = brushResource*;
 struct menuResource;
 using HMENU = menuResource*;
+struct monitorResource;
+using HMONITOR = monitorResource*;
 using ATOM = WORD;
 using LPSTR = char*;
 using LONG_PTR = std::intptr_t;
@@ -55,6 +57,13 @@ struct MSG {
 };
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+
+struct MONITORINFO {
+    DWORD cbSize; // the caller sets it: sizeof(MONITORINFO)
+    RECT rcMonitor;
+    RECT rcWork; // less what the desktop's panels take
+    DWORD dwFlags;
+};
 
 struct WNDCLASSEXA {
     UINT cbSize;
@@ -108,6 +117,7 @@ constexpr WPARAM VK_OEM_PERIOD = 0xBE;
 constexpr WORD KF_ALTDOWN = 0x2000;
 
 constexpr int GWLP_WNDPROC = -4;
+constexpr int GWL_STYLE = -16;
 
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
@@ -118,6 +128,9 @@ constexpr UINT PM_REMOVE = 0x0001;
 constexpr UINT CS_CLASSDC = 0x0040;
 
 constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
+constexpr DWORD WS_CAPTION = 0x00C00000;
+constexpr DWORD WS_THICKFRAME = 0x00040000;
+constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 
@@ -127,6 +140,16 @@ constexpr int SW_SHOW = 5;
 
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_FRAMECHANGED = 0x0020;
+constexpr UINT SWP_NOOWNERZORDER = 0x0200;
+inline const HWND HWND_TOP = nullptr;
+
+constexpr DWORD MONITOR_DEFAULTTONULL = 0;
+constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
+constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
+constexpr DWORD MONITORINFOF_PRIMARY = 1;
 
 // Resource names that are numbers.
 inline LPCSTR MAKEINTRESOURCEA(int id)
@@ -158,7 +181,9 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Places the window's outer frame: the client area is the size less the frame that the window
-// manager reports (none under a bare X server).
+// manager reports (none under a bare X server, none for a window without a frame). With HWND_TOP
+// and without SWP_NOZORDER the window is raised. A frame that GWL_STYLE changed is drawn or taken
+// away only with SWP_FRAMECHANGED, as on the platform, before the window is sized.
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 BOOL ShowWindow(HWND window, int command);
 HWND GetDesktopWindow();
@@ -166,16 +191,21 @@ BOOL SetWindowTextA(HWND window, LPCSTR text);
 // The client area from (0, 0), and the outer frame on the screen.
 BOOL GetClientRect(HWND window, RECT* rect);
 BOOL GetWindowRect(HWND window, RECT* rect);
-// GWLP_WNDPROC only: sets the window procedure and returns the previous one (0 on failure).
+// GWLP_WNDPROC sets the window procedure and returns the previous one; GWL_STYLE sets the style
+// (a frame with WS_CAPTION or WS_THICKFRAME, resizable with WS_THICKFRAME; see SetWindowPos) and
+// returns the previous one. 0 on failure.
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
+// GWLP_WNDPROC or GWL_STYLE (WS_VISIBLE as the window is); 0 on failure.
+LONG_PTR GetWindowLongPtrA(HWND window, int index);
 LRESULT CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // SM_CXSCREEN, SM_CYSCREEN: the primary display's size in pixels (0 without a display).
 int GetSystemMetrics(int index);
 
-// This platform's own: the window as a borderless one covering its display (no mode change), or
-// back to the size and place it had. The state is the window's, whoever set it.
-BOOL setWindowFullscreen(HWND window, BOOL fullscreen);
-BOOL isWindowFullscreen(HWND window);
+// The display the window is on; with MONITOR_DEFAULTTONULL none when it is on none, else the
+// primary one. GetMonitorInfoA fills the display's bounds (and its work area) on the virtual
+// screen; FALSE for an unknown monitor or a cbSize other than sizeof(MONITORINFO).
+HMONITOR MonitorFromWindow(HWND window, DWORD flags);
+BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info);
 
 // [SECTION] Cursor and icons
 

@@ -31,11 +31,35 @@ struct windowClass {
     HICON icon = nullptr;
 };
 
+struct frameSize {
+    int top = 0, left = 0, bottom = 0, right = 0;
+};
+
 struct windowRecord {
     WNDPROC procedure = nullptr;
-    bool fullscreen = false;
-    SDL_Rect windowed{}; // where the window was before it went full screen
+    DWORD style = 0;     // as GWL_STYLE last set it (WS_VISIBLE aside)
+    bool framed = true;  // as SWP_FRAMECHANGED last drew it
+    frameSize lastFrame; // the window manager's frame when it was last seen framed
 };
+
+bool hasFrame(DWORD style)
+{
+    return (style & (WS_CAPTION | WS_THICKFRAME)) != 0;
+}
+
+// The frame the window manager draws around the client area. A window being framed again may not
+// have its frame reported yet (the manager answers later): the last one seen stands for it.
+frameSize frameOf(HWND window, windowRecord& record)
+{
+    if (!record.framed)
+        return {};
+    frameSize f;
+    if (SDL_GetWindowBordersSize(window, &f.top, &f.left, &f.bottom, &f.right) != 0)
+        return record.lastFrame;
+    if (f.top || f.left || f.bottom || f.right)
+        record.lastFrame = f;
+    return f;
+}
 
 std::map<std::string, windowClass>& classes()
 {
@@ -64,7 +88,7 @@ std::deque<MSG>& postedMessages()
 // GetDesktopWindow's handle: a distinct address that never reaches SDL.
 char desktopTag;
 
-const windowRecord* findWindow(HWND window)
+windowRecord* findWindow(HWND window)
 {
     const auto found = windows().find(window);
     return found == windows().end() ? nullptr : &found->second;
@@ -227,7 +251,12 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
         setLastErrorText(SDL_GetError());
         return nullptr;
     }
-    windows()[window].procedure = found->second.procedure;
+    windowRecord& record = windows()[window];
+    record.procedure = found->second.procedure;
+    record.style = style & ~WS_VISIBLE;
+    record.framed = hasFrame(style);
+    if (!record.framed)
+        SDL_SetWindowBordered(window, SDL_FALSE);
     if (found->second.icon)
         applyIcon(window, *found->second.icon);
     if (style & WS_VISIBLE)
@@ -251,22 +280,28 @@ BOOL IsWindow(HWND window)
     return findWindow(window) ? TRUE : FALSE;
 }
 
-BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT flags)
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags)
 {
-    if (!findWindow(window))
+    windowRecord* record = findWindow(window);
+    if (!record)
         return FALSE;
+    if ((flags & SWP_FRAMECHANGED) && hasFrame(record->style) != record->framed) {
+        record->framed = hasFrame(record->style);
+        SDL_SetWindowBordered(window, record->framed ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowResizable(window, (record->style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+    }
     if (!(flags & SWP_NOSIZE)) {
         // The size is the outer frame's: take off what the window manager draws around the
         // client area (SDL reports nothing before the window is shown, or without a manager).
-        int top = 0, left = 0, bottom = 0, right = 0;
-        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
-            top = left = bottom = right = 0;
-        const int w = width - left - right;
-        const int h = height - top - bottom;
+        const frameSize f = frameOf(window, *record);
+        const int w = width - f.left - f.right;
+        const int h = height - f.top - f.bottom;
         SDL_SetWindowSize(window, w < 1 ? 1 : w, h < 1 ? 1 : h);
     }
     if (!(flags & SWP_NOMOVE))
         SDL_SetWindowPosition(window, x, y);
+    if (insertAfter == HWND_TOP && !(flags & SWP_NOZORDER))
+        SDL_RaiseWindow(window);
     return TRUE;
 }
 
@@ -314,23 +349,42 @@ BOOL GetWindowRect(HWND window, RECT* rect)
 {
     if (!findWindow(window) || !rect)
         return FALSE;
-    int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
+    int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window, &x, &y);
     SDL_GetWindowSize(window, &w, &h);
-    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
-        top = left = bottom = right = 0;
-    *rect = RECT{x - left, y - top, x + w + right, y + h + bottom};
+    const frameSize f = frameOf(window, *findWindow(window));
+    *rect = RECT{x - f.left, y - f.top, x + w + f.right, y + h + f.bottom};
     return TRUE;
 }
 
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value)
 {
-    const auto found = windows().find(window);
-    if (found == windows().end() || index != GWLP_WNDPROC || value == 0)
+    windowRecord* record = findWindow(window);
+    if (!record)
         return 0;
-    const WNDPROC previous = found->second.procedure;
-    found->second.procedure = reinterpret_cast<WNDPROC>(value);
+    if (index == GWL_STYLE) {
+        const LONG_PTR previous = GetWindowLongPtrA(window, GWL_STYLE);
+        record->style = DWORD(value) & ~WS_VISIBLE;
+        return previous;
+    }
+    if (index != GWLP_WNDPROC || value == 0)
+        return 0;
+    const WNDPROC previous = record->procedure;
+    record->procedure = reinterpret_cast<WNDPROC>(value);
     return reinterpret_cast<LONG_PTR>(previous);
+}
+
+LONG_PTR GetWindowLongPtrA(HWND window, int index)
+{
+    const windowRecord* record = findWindow(window);
+    if (!record)
+        return 0;
+    if (index == GWLP_WNDPROC)
+        return reinterpret_cast<LONG_PTR>(record->procedure);
+    if (index != GWL_STYLE)
+        return 0;
+    const bool shown = (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
+    return LONG_PTR(record->style | (shown ? WS_VISIBLE : 0));
 }
 
 LRESULT CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -350,41 +404,31 @@ int GetSystemMetrics(int index)
     return index == SM_CXSCREEN ? mode.w : mode.h;
 }
 
-// A window without a frame over the display's bounds, not the window manager's full-screen state:
-// it needs no window manager (a bare X server has none), and a manager that has one treats a
-// frameless window covering the display as full screen anyway.
-BOOL setWindowFullscreen(HWND window, BOOL fullscreen)
+// A monitor is its SDL display index plus one, so that no monitor is null.
+HMONITOR MonitorFromWindow(HWND window, DWORD flags)
 {
-    const auto found = windows().find(window);
-    if (found == windows().end())
-        return FALSE;
-    windowRecord& record = found->second;
-    if ((fullscreen != FALSE) == record.fullscreen)
-        return TRUE;
-    if (fullscreen) {
-        SDL_Rect display;
-        const int index = SDL_GetWindowDisplayIndex(window);
-        if (index < 0 || SDL_GetDisplayBounds(index, &display) != 0)
-            return FALSE;
-        SDL_GetWindowPosition(window, &record.windowed.x, &record.windowed.y);
-        SDL_GetWindowSize(window, &record.windowed.w, &record.windowed.h);
-        SDL_SetWindowBordered(window, SDL_FALSE);
-        SDL_SetWindowPosition(window, display.x, display.y);
-        SDL_SetWindowSize(window, display.w, display.h);
-        SDL_RaiseWindow(window);
-    } else {
-        SDL_SetWindowBordered(window, SDL_TRUE);
-        SDL_SetWindowSize(window, record.windowed.w, record.windowed.h);
-        SDL_SetWindowPosition(window, record.windowed.x, record.windowed.y);
-    }
-    record.fullscreen = fullscreen != FALSE;
-    return TRUE;
+    const int index = findWindow(window) ? SDL_GetWindowDisplayIndex(window) : -1;
+    if (index >= 0)
+        return reinterpret_cast<HMONITOR>(std::intptr_t(index) + 1);
+    if (flags == MONITOR_DEFAULTTONULL || !startVideo() || SDL_GetNumVideoDisplays() < 1)
+        return nullptr;
+    return reinterpret_cast<HMONITOR>(std::intptr_t(1));
 }
 
-BOOL isWindowFullscreen(HWND window)
+BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info)
 {
-    const windowRecord* record = findWindow(window);
-    return record && record->fullscreen ? TRUE : FALSE;
+    if (!monitor || !info || info->cbSize != sizeof(MONITORINFO))
+        return FALSE;
+    const int index = int(reinterpret_cast<std::intptr_t>(monitor) - 1);
+    SDL_Rect bounds, usable;
+    if (SDL_GetDisplayBounds(index, &bounds) != 0)
+        return FALSE;
+    if (SDL_GetDisplayUsableBounds(index, &usable) != 0)
+        usable = bounds;
+    info->rcMonitor = RECT{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+    info->rcWork = RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+    info->dwFlags = index == 0 ? MONITORINFOF_PRIMARY : 0;
+    return TRUE;
 }
 
 // [SECTION] Messages

@@ -112,31 +112,34 @@ TEST(translations, PrimitiveCountsBecomeVertexCounts)
 
 // [SECTION] Vertex layouts
 
-// Present's fit of the back buffer into the window: stretched, or kept at its shape between bars
-// of (nearly) equal width.
-TEST(presentFit, WholeWindowOrTheLargestRectangleOfTheSameShapeCentred)
+// Where Present puts the picture: the destination rectangle (client coordinates, rows from the top)
+// clipped to the client area, as GL pixels of the drawable (rows from the bottom, scaled on a
+// high-density display); the whole client area without one.
+TEST(presentRect, DestinationClippedToTheClientAreaAsDrawablePixels)
 {
     struct row {
-        GLsizei w, h, windowW, windowH;
-        bool keep;
+        bool given;
+        RECT dest;
+        int windowW, windowH, drawableW, drawableH;
         qev_d3d9::windowRect expected;
     };
     const row rows[] = {
-        {640, 480, 640, 480, true, {0, 0, 640, 480}},
-        {640, 480, 1000, 500, false, {0, 0, 1000, 500}},    // stretched, as the API does
-        {640, 480, 1920, 1080, true, {240, 0, 1440, 1080}}, // bars left and right
-        {1280, 960, 1920, 1080, true, {240, 0, 1440, 1080}},
-        {640, 480, 800, 1000, true, {0, 200, 800, 600}}, // bars above and below
-        {640, 480, 1001, 500, true, {167, 0, 667, 500}}, // 666.67 rounds to 667
-        {640, 480, 641, 480, true, {0, 0, 640, 480}},    // one spare column stays black
-        {640, 480, 1, 1, true, {0, 0, 1, 1}},
-        {640, 480, 4, 1, true, {1, 0, 1, 1}},
+        {false, {}, 1000, 500, 1000, 500, {0, 0, 1000, 500}},          // stretched, as the API does
+        {true, {240, 0, 1680, 1080}, 1920, 1080, 1920, 1080, {240, 0, 1440, 1080}},
+        {true, {0, 100, 800, 700}, 800, 1000, 800, 1000, {0, 300, 800, 600}}, // rows flipped
+        {true, {-50, -10, 300, 200}, 640, 480, 640, 480, {0, 280, 300, 200}}, // clipped
+        {true, {600, 400, 900, 700}, 640, 480, 640, 480, {600, 0, 40, 80}},
+        {true, {10, 10, 20, 20}, 100, 100, 200, 200, {20, 160, 20, 20}},    // twice as dense
+        {true, {700, 0, 800, 480}, 640, 480, 640, 480, {}},                 // wholly outside
+        {true, {20, 20, 10, 30}, 640, 480, 640, 480, {}},                   // empty
+        {true, {0, 0, 640, 480}, 0, 0, 0, 0, {}},                           // no client area
     };
     for (const row& r : rows) {
-        const qev_d3d9::windowRect got =
-            qev_d3d9::presentRect(r.w, r.h, r.windowW, r.windowH, r.keep);
-        SCOPED_TRACE(::testing::Message() << r.w << "x" << r.h << " in " << r.windowW << "x"
-                                          << r.windowH << (r.keep ? " kept" : " stretched"));
+        const qev_d3d9::windowRect got = qev_d3d9::presentRect(
+            r.given ? &r.dest : nullptr, r.windowW, r.windowH, r.drawableW, r.drawableH);
+        SCOPED_TRACE(::testing::Message() << r.dest.left << "," << r.dest.top << "-"
+                                          << r.dest.right << "," << r.dest.bottom << " in "
+                                          << r.windowW << "x" << r.windowH);
         EXPECT_EQ(got.x, r.expected.x);
         EXPECT_EQ(got.y, r.expected.y);
         EXPECT_EQ(got.width, r.expected.width);

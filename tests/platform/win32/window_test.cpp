@@ -239,35 +239,52 @@ TEST_F(window, titleClientAreaAndDisplaySize)
     EXPECT_EQ(GetSystemMetrics(42), 0);
 }
 
-TEST_F(window, fullScreenCoversTheDisplayAndGoesBackToTheWindowItWas)
+// Full screen as a Win32 program makes it: the style to a popup, the window over its monitor's
+// rectangle, and back.
+TEST_F(window, aPopupOverTheMonitorsRectangleAndBack)
 {
     ShowWindow(hwnd, SW_SHOWNORMAL);
     ASSERT_TRUE(SetWindowPos(hwnd, nullptr, 30, 40, 400, 300, 0));
     SDL_Rect display{};
     ASSERT_EQ(SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(hwnd), &display), 0);
-    EXPECT_FALSE(isWindowFullscreen(hwnd));
 
-    ASSERT_TRUE(setWindowFullscreen(hwnd, TRUE));
-    EXPECT_TRUE(isWindowFullscreen(hwnd));
-    int x = -1, y = -1, w = 0, h = 0;
-    SDL_GetWindowPosition(hwnd, &x, &y);
-    SDL_GetWindowSize(hwnd, &w, &h);
-    EXPECT_EQ(w, display.w);
-    EXPECT_EQ(h, display.h);
-    EXPECT_EQ(x, display.x);
-    EXPECT_EQ(y, display.y);
+    const LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
+    EXPECT_EQ(style, LONG_PTR(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    const HMONITOR monitor = MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST);
+    MONITORINFO info{};
+    EXPECT_FALSE(GetMonitorInfoA(monitor, &info)); // cbSize not set
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetMonitorInfoA(monitor, &info));
+    EXPECT_EQ(info.rcMonitor.left, display.x);
+    EXPECT_EQ(info.rcMonitor.right - info.rcMonitor.left, display.w);
+    EXPECT_EQ(info.rcMonitor.bottom - info.rcMonitor.top, display.h);
+    EXPECT_EQ(info.dwFlags, MONITORINFOF_PRIMARY);
+    EXPECT_FALSE(GetMonitorInfoA(nullptr, &info));
+
+    EXPECT_EQ(SetWindowLongPtrA(hwnd, GWL_STYLE, LONG_PTR(WS_POPUP)), style);
+    EXPECT_EQ(GetWindowLongPtrA(hwnd, GWL_STYLE), LONG_PTR(WS_POPUP | WS_VISIBLE));
+    const RECT& r = info.rcMonitor;
+    ASSERT_TRUE(SetWindowPos(hwnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                             SWP_FRAMECHANGED));
     // (The frame goes too; this driver keeps no frame to take away: the X test shows it.)
-    ASSERT_TRUE(setWindowFullscreen(hwnd, TRUE)); // again: nothing changes, the place is kept
+    RECT outer{};
+    ASSERT_TRUE(GetWindowRect(hwnd, &outer));
+    EXPECT_EQ(outer.left, r.left);
+    EXPECT_EQ(outer.top, r.top);
+    EXPECT_EQ(outer.right, r.right);
+    EXPECT_EQ(outer.bottom, r.bottom);
 
-    ASSERT_TRUE(setWindowFullscreen(hwnd, FALSE));
-    EXPECT_FALSE(isWindowFullscreen(hwnd));
+    SetWindowLongPtrA(hwnd, GWL_STYLE, style);
+    ASSERT_TRUE(SetWindowPos(hwnd, nullptr, 30, 40, 400, 300, SWP_FRAMECHANGED | SWP_NOZORDER));
+    int x = -1, y = -1, w = 0, h = 0;
     SDL_GetWindowPosition(hwnd, &x, &y);
     SDL_GetWindowSize(hwnd, &w, &h);
     EXPECT_EQ(w, 400);
     EXPECT_EQ(h, 300);
     EXPECT_EQ(x, 30);
     EXPECT_EQ(y, 40);
-    EXPECT_FALSE(setWindowFullscreen(GetDesktopWindow(), TRUE));
+    EXPECT_EQ(GetWindowLongPtrA(GetDesktopWindow(), GWL_STYLE), 0);
+    EXPECT_EQ(SetWindowLongPtrA(GetDesktopWindow(), GWL_STYLE, LONG_PTR(WS_POPUP)), 0);
 }
 
 TEST_F(window, theCloseRequestBecomesCloseAndTheDefaultAnswerDestroysTheWindow)
