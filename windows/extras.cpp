@@ -37,4 +37,7 @@ BOOL ExtTextOutA(HDC dc, int x, int y, const char* text, UINT count)
     return ExtTextOutA(dc, x, y, 0, nullptr, text, count, nullptr);
 }
 
-void prefetchImageFiles(std::span<const char* const>) {}
+bool qev_platform::setRenderScale(int k)
+{
+    return k == 1;
+}

@@ -1,9 +1,9 @@
 // The image loader of the Direct3D helper library: PNG and JPEG files as textures.
 //
-// D3DXCreateTextureFromFileA decodes the file (PNG with libpng, JPEG with SDL2_image) and makes a
-// managed texture of the image's own size with a full mip chain (each level the 2 × 2 box average
-// of the one above): D3DFMT_A8R8G8B8 when the file carries alpha (an alpha channel or a
-// transparent colour), D3DFMT_X8R8G8B8 otherwise. Row 0 is the top of the image; an orientation
+// D3DXCreateTextureFromFileA decodes the file (imagecodecs.h) and makes a managed texture of the
+// image's own size with a full mip chain (each level the 2 × 2 box average of the one above):
+// D3DFMT_A8R8G8B8 when the file carries alpha (an alpha channel or a transparent colour),
+// D3DFMT_X8R8G8B8 otherwise. Row 0 is the top of the image; an orientation
 // tag in a JPEG is not applied.
 //
 // A missing, unreadable or undecodable file, a directory, a format other than PNG or JPEG, a
@@ -15,7 +15,8 @@
 // does other work (imageprefetch.h); each load gives the same either way.
 #pragma once
 
-#include "platform/d3d9/d3d9.h"
+// Over whichever Direct3D 9 the build has: the stand-in, or the real one on Windows.
+#include <d3d9.h>
 
 constexpr HRESULT D3DXERR_INVALIDDATA = static_cast<HRESULT>(0x88760B59u);
 

@@ -45,7 +45,7 @@ HRESULT createTexture(IDirect3DDevice9* device, const preparedImage& image,
         hr != D3D_OK)
         return hr;
     texturePtr result(created);
-    const UINT levels = std::min(result->GetLevelCount(), UINT(image.levels.size()));
+    const UINT levels = std::min(UINT(result->GetLevelCount()), UINT(image.levels.size()));
     for (UINT index = 0; index < levels; ++index)
         if (const HRESULT hr = fillLevel(result.get(), index, image.levels[index]); hr != D3D_OK)
             return hr;

@@ -1,9 +1,10 @@
 // What the program's code needs beyond the platform's own names, over the real platform: the last
-// error's text, the simplified text-output calls the glyph atlas makes, and the image loader's
-// hint. windows/extras.cpp implements them.
+// error's text, the simplified text-output calls the glyph atlas makes, the image loader's hint
+// and the render scale. windows/extras.cpp implements them.
 #pragma once
 
-#include <span>
+#include "platform/d3dx/imagehint.h"
+
 #include <string>
 #include <windows.h>
 
@@ -17,6 +18,12 @@ HFONT CreateFontA(int height, int weight, const char* face);
 // The characters from the pen position, their cells filled with the background colour.
 BOOL ExtTextOutA(HDC dc, int x, int y, const char* text, UINT count);
 
-// The image files the program is about to load, in order. The platform's own loader reads each
-// when it is asked for: nothing to do.
-void prefetchImageFiles(std::span<const char* const> paths);
+namespace qev_platform {
+
+// The player's render scales are 1 to this: the window is sized by K.
+constexpr int maxRenderScale = 4;
+// The real device draws every pixel once: 1 is the one scale it renders at (true), and any other
+// is refused (false); a window K times larger shows the picture stretched.
+bool setRenderScale(int k);
+
+} // namespace qev_platform
