@@ -7,7 +7,9 @@
 #include "player/playerclock.h"
 #include "texgen/random.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <platformextras.h>
 #include <vector>
 #include <windows.h>
@@ -19,6 +21,12 @@ constexpr double frameStep = 1.0 / 60.0;
 // Paused, the held picture is shown again about 20 times a second (for a window resized or
 // uncovered meanwhile) and keys are read as often: no need to spend a frame's time on it.
 constexpr DWORD pausedWait = 40;
+
+// A surface reference of the player's own.
+struct surfaceRelease {
+    void operator()(IDirect3DSurface9* s) const { s->Release(); }
+};
+using surfacePtr = std::unique_ptr<IDirect3DSurface9, surfaceRelease>;
 
 class player {
 public:
@@ -39,6 +47,9 @@ private:
     void showTitle();
     void setFullscreen(bool on);
     void present();
+    bool pausing() const;
+    void hold();
+    void presentHeld();
 
     content& c;
     HWND window;
@@ -49,6 +60,7 @@ private:
     bool fullscreen = false;
     LONG_PTR windowedStyle = 0; // the window's style and frame before it went full screen
     RECT windowedFrame{};
+    surfacePtr heldPicture; // a copy of the paused picture, made when first needed
 };
 
 player* active = nullptr;
@@ -110,6 +122,10 @@ void player::run()
             held = redraw::none;
             const float t = c.clock.advance();
             drawFrame(c, t);
+            // The frame's own message may have paused it: this is the picture to hold.
+            if (pausing())
+                hold();
+            present();
         } else if (held != redraw::none) {
             if (held == redraw::seek)
                 // As the capture tool draws a first frame: the random sequence from where start-up
@@ -118,9 +134,46 @@ void player::run()
             drawFrame(c, c.clock.t);
             showTitle();
             held = redraw::none;
+            hold();
+            present();
+        } else {
+            presentHeld();
         }
-        present();
     }
+}
+
+bool player::pausing() const
+{
+    return std::find(pending.begin(), pending.end(), command::togglePause) != pending.end();
+}
+
+// A presented back buffer keeps nothing (its swap effect discards it), so the held picture is
+// copied before it is presented, and copied back for every present while paused.
+void player::hold()
+{
+    IDirect3DDevice9* d = c.dev->d3ddev;
+    if (!heldPicture) {
+        IDirect3DTexture9* texture = nullptr;
+        if (d->CreateTexture(UINT(demoDisplay.width), UINT(demoDisplay.height), 1,
+                             D3DUSAGE_RENDERTARGET, c.dev->presentParameters.BackBufferFormat,
+                             D3DPOOL_DEFAULT, &texture, nullptr) != D3D_OK)
+            return;
+        IDirect3DSurface9* level = nullptr;
+        texture->GetSurfaceLevel(0, &level);
+        texture->Release(); // the level keeps its texture
+        heldPicture.reset(level);
+        if (!level)
+            return;
+    }
+    d->StretchRect(c.dev->targetSurfaces[0], nullptr, heldPicture.get(), nullptr, D3DTEXF_NONE);
+}
+
+void player::presentHeld()
+{
+    if (heldPicture)
+        c.dev->d3ddev->StretchRect(heldPicture.get(), nullptr, c.dev->targetSurfaces[0], nullptr,
+                                   D3DTEXF_NONE);
+    present();
 }
 
 void player::applyPending()

@@ -420,6 +420,26 @@ HRESULT IDirect3DDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget,
     return impl(this)->copyToSystemMemory(target, dest);
 }
 
+HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
+                                      IDirect3DSurface9* dest, const RECT* destRect,
+                                      D3DTEXTUREFILTERTYPE filter)
+{
+    QEV_FAULT("StretchRect");
+    device* d = self(this);
+    auto* from = static_cast<qev_d3d9::surface*>(source);
+    auto* to = static_cast<qev_d3d9::surface*>(dest);
+    const auto within = [](const RECT* r, const D3DSURFACE_DESC& desc) {
+        return !r || (r->left >= 0 && r->top >= 0 && r->left < r->right && r->top < r->bottom &&
+                      UINT(r->right) <= desc.Width && UINT(r->bottom) <= desc.Height);
+    };
+    if (!from || !to || from == to || !ownedBy(from->owner, d) || !ownedBy(to->owner, d) ||
+        !(from->desc.Usage & D3DUSAGE_RENDERTARGET) || !(to->desc.Usage & D3DUSAGE_RENDERTARGET) ||
+        from->desc.Format != to->desc.Format || !within(sourceRect, from->desc) ||
+        !within(destRect, to->desc) || filter > D3DTEXF_LINEAR)
+        return D3DERR_INVALIDCALL;
+    return impl(this)->stretchRect(from, sourceRect, to, destRect, filter);
+}
+
 HRESULT IDirect3DDevice9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
                                                   IDirect3DVertexDeclaration9** out)
 {

@@ -909,6 +909,11 @@ public:
                     const RGNDATA* dirtyRegion);
     HRESULT GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
                           IDirect3DSurface9** surface);
+    // A copy between colour render targets (the back buffer, a render-target texture's level) of
+    // one format, stretched from the source rectangle to the destination one (whole surfaces
+    // without them) with point or linear filtering.
+    HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                        const RECT* destRect, D3DTEXTUREFILTERTYPE filter);
 
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                           D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* sharedHandle);

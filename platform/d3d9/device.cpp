@@ -214,6 +214,7 @@ void device::initGl()
     gl.bindVertexArray(vao.get());
     fbo = glFramebuffer::make();
     readFbo = glFramebuffer::make();
+    copyFbo = glFramebuffer::make();
     for (int i = 0; i < caps::MaxTextureStages; ++i) {
         samplerObjects[i] = glSampler::make();
         gl.bindSampler(i, samplerObjects[i].get());
@@ -437,6 +438,31 @@ HRESULT device::present(const RECT* source, const RECT* dest)
         }
     }
     SDL_GL_SwapWindow(window);
+    return D3D_OK;
+}
+
+HRESULT device::stretchRect(surface* from, const RECT* fromRect, surface* to, const RECT* toRect,
+                            D3DTEXTUREFILTERTYPE filter)
+{
+    if (FAILED(to->ensureStorage()) || !bindForRead(from))
+        return D3DERR_INVALIDCALL;
+    gl.bindDrawFramebuffer(copyFbo.get());
+    gl.attachColour(GL_DRAW_FRAMEBUFFER, to->texture, to->level);
+    if (QEV_GL(glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER)) != GL_FRAMEBUFFER_COMPLETE)
+        return D3DERR_INVALIDCALL;
+    gl.scissor(false);
+    const auto glRect = [](const RECT* r, const surface* s, const pixelScale& scale) {
+        const RECT whole{0, 0, LONG(s->desc.Width), LONG(s->desc.Height)};
+        const RECT& a = r ? *r : whole;
+        return RECT{scale.gl(a.left), scale.gl(a.top), scale.gl(a.right), scale.gl(a.bottom)};
+    };
+    // Both surfaces keep their rows top first: no flip.
+    const RECT a = glRect(fromRect, from, scaleFor(from->desc.Usage));
+    const RECT b = glRect(toRect, to, scaleFor(to->desc.Usage));
+    const bool scaled = a.right - a.left != b.right - b.left || a.bottom - a.top != b.bottom - b.top;
+    QEV_GL(glBlitFramebuffer(a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom,
+                             GL_COLOR_BUFFER_BIT,
+                             scaled && filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST));
     return D3D_OK;
 }
 

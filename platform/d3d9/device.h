@@ -57,6 +57,9 @@ public:
     // The back buffer (or the source rectangle of it, in its own pixels) into the window's client
     // area (or the destination rectangle there), stretched to fit.
     HRESULT present(const RECT* source, const RECT* dest);
+    // One colour render target's rectangle into another's (checked by the API entry).
+    HRESULT stretchRect(surface* from, const RECT* fromRect, surface* to, const RECT* toRect,
+                        D3DTEXTUREFILTERTYPE filter);
     // Draws from user memory when userVertices is set, else from stream 0; indexed draws read
     // the index buffer from startIndex with baseVertex added.
     HRESULT draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVertices, UINT userStride,
@@ -117,6 +120,7 @@ private:
     glVertexArray vao;
     glFramebuffer fbo;     // draws: the render target and depth-stencil surface
     glFramebuffer readFbo; // presents and read-backs
+    glFramebuffer copyFbo; // the destination of StretchRect
     glSampler samplerObjects[caps::MaxTextureStages];
     ref<surface> backBuffer;
     ref<surface> autoDepth;

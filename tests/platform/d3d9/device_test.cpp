@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 namespace d3d9test {
 namespace {
@@ -819,6 +820,66 @@ TEST_F(resources, TargetStorageRefusedAtFirstUseFailsThatUseOnly)
         s->Release();
     for (IDirect3DTexture9* t : {target, sampled, read})
         t->Release();
+}
+
+// StretchRect between colour targets: the whole back buffer into a target and back, a rectangle
+// stretched with point sampling, and what cannot be copied.
+TEST_F(resources, StretchRectCopiesBetweenRenderTargets)
+{
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(dev->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                                 D3DPOOL_DEFAULT, &texture, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* held = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &held), D3D_OK);
+    IDirect3DSurface9* back = shared().backBuffer;
+
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
+    drawRect(dev, 0, 0, 2, 1, 0xFFC08040); // the top row's first two pixels
+    ASSERT_EQ(dev->StretchRect(back, nullptr, held, nullptr, D3DTEXF_NONE), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(dev->StretchRect(held, nullptr, back, nullptr, D3DTEXF_NONE), D3D_OK);
+    grab();
+    EXPECT_EQ(at(0, 0) & 0xFFFFFF, 0xC08040u);
+    EXPECT_EQ(at(1, 0) & 0xFFFFFF, 0xC08040u);
+    EXPECT_EQ(at(2, 0) & 0xFFFFFF, 0x102030u);
+    EXPECT_EQ(at(0, 1) & 0xFFFFFF, 0x102030u) << "rows keep their order";
+    EXPECT_EQ(at(width - 1, height - 1) & 0xFFFFFF, 0x102030u);
+
+    // The two lit pixels of the held copy, stretched 4 times onto (10, 20)-(18, 24).
+    const RECT from{0, 0, 2, 1}, to{10, 20, 18, 24};
+    ASSERT_EQ(dev->StretchRect(held, &from, back, &to, D3DTEXF_POINT), D3D_OK);
+    grab();
+    for (const auto& [x, y, lit] : {std::tuple{10, 20, true}, {17, 23, true}, {9, 20, false},
+                                    {18, 20, false}, {10, 24, false}, {10, 19, false}})
+        EXPECT_EQ(at(x, y) & 0xFFFFFF, lit ? 0xC08040u : 0x102030u) << x << ", " << y;
+
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(dev->GetDepthStencilSurface(&depth), D3D_OK);
+    IDirect3DTexture9* otherFormat = nullptr;
+    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                 &otherFormat, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* other = nullptr;
+    ASSERT_EQ(otherFormat->GetSurfaceLevel(0, &other), D3D_OK);
+    IDirect3DSurface9* plain = nullptr;
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &plain,
+                                               nullptr),
+              D3D_OK);
+    const RECT outside{width - 4, 0, width + 4, 4}, empty{4, 4, 4, 8};
+    EXPECT_EQ(dev->StretchRect(depth, nullptr, held, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->StretchRect(back, nullptr, other, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->StretchRect(plain, nullptr, held, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->StretchRect(back, nullptr, back, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->StretchRect(back, &outside, held, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->StretchRect(back, nullptr, held, &empty, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->StretchRect(back, nullptr, held, nullptr, D3DTEXF_ANISOTROPIC),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->StretchRect(nullptr, nullptr, held, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    for (IDirect3DSurface9* s : {depth, other, plain, held})
+        s->Release();
+    otherFormat->Release();
+    texture->Release();
 }
 
 TEST_F(resources, RenderTargetDataCopiesIntoASystemMemorySurface)
