@@ -10,7 +10,8 @@
 
 const optionInfo optionTable[5] = {
     {"--fullscreen", nullptr, "full screen on the display, at the largest scale that fits it"},
-    {"--scale", "K", "render at K times 640 x 480 (K = 1 to 4), in a window of that size"},
+    {"--scale", "K",
+     "a window of K times 640 x 480 (K = 1 to 4), drawn at that size where the platform can"},
     {"--start", "T", "start at scene time T seconds, the music from the same place"},
     {"--help", nullptr, "this text"},
     {"--version", nullptr, "the program's version"},

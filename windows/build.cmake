@@ -59,3 +59,11 @@ target_include_directories(qev-capture SYSTEM PRIVATE ${STB_INCLUDE_DIR})
 target_link_libraries(qev-capture PRIVATE qev_demo psapi)
 # The data sits beside the program in the folder scripts/build-windows makes.
 target_compile_definitions(qev-capture PRIVATE QEV_DATA_FROM_BIN=".")
+
+# For the tests only, not shipped: the same capture tool over the D3DX runtime's loader
+# (runtimeloader.cpp), whose frames the tests hold against ours.
+add_executable(qev-capture-runtime-loader ${capture_dir}/capture.cpp ${capture_dir}/host_windows.cpp
+               ${windows_dir}/runtimeloader.cpp)
+target_include_directories(qev-capture-runtime-loader SYSTEM PRIVATE ${STB_INCLUDE_DIR})
+target_link_libraries(qev-capture-runtime-loader PRIVATE qev_demo psapi)
+target_compile_definitions(qev-capture-runtime-loader PRIVATE QEV_DATA_FROM_BIN=".")

@@ -1,10 +1,14 @@
 #!/bin/bash
-# The Windows build under Wine, on a private X server: the program's window, its trace through the
-# debugger channel and Escape; the error dialog of a failing start-up; the capture tool's frame.
-# Usage: wine_test.sh DIR   (DIR holds qev.exe and qev-capture.exe; QEV_WINE_KEEP=DIR keeps the
-# screenshots and traces there)
+# The Windows build under Wine, on a private X server: the DLLs the programs import; the program's
+# window, its trace through the debugger channel and Escape; the player's keys (pause, seek, full
+# screen between black bars); the error dialog of a failing start-up; the capture tool's frame, and
+# its frames with our image loader against those with the D3DX runtime's.
+# Usage: wine_test.sh DIR [RUNTIME_LOADER_CAPTURE]   (DIR holds qev.exe, qev-capture.exe and the
+# demo's data; the second program is the capture tool built over the runtime's loader;
+# QEV_WINE_KEEP=DIR keeps the screenshots and traces there)
 set -u
 bin=$(cd "$1" && pwd)
+runtime_capture=${2:-}
 # Debian's wine64 keeps its loader and server there.
 export PATH=/usr/lib/wine:$PATH
 wine=wine64
@@ -94,9 +98,23 @@ check() { # NAME FAILURE-TEXT-OR-EMPTY
     WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null
 }
 
-# [SECTION] set-up: a private display and a fresh Wine prefix
+# [SECTION] imports: only DLLs that every Windows 10 and 11 has
+problem=
+allowed=' advapi32.dll comctl32.dll comdlg32.dll d3d9.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll psapi.dll shell32.dll user32.dll winmm.dll '
+for program in qev.exe qev-capture.exe; do
+    imports=$(x86_64-w64-mingw32-objdump -p "$bin/$program" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | tr -d '\r')
+    [ -n "$imports" ] || problem="no imports read from $program"
+    note "$program imports $(echo $imports)"
+    for dll in $imports; do
+        [[ $allowed == *" $dll "* ]] || problem="$program imports $dll, which Windows does not ship"
+    done
+done
+check "qev.exe and qev-capture.exe import only DLLs that Windows ships" "$problem"
+
+# [SECTION] set-up: a private display (wider than 4:3, for the bars of full screen) and a fresh
+# Wine prefix
 . "$(dirname "$0")/../support/xvfb.sh"
-start_xvfb 1024x768 "$work/xvfb.log" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+start_xvfb 1280x720 "$work/xvfb.log" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export WINEPREFIX="$work/prefix" WINEDLLOVERRIDES="mscoree,mshtml="
 WINEDEBUG=-all "$wine" wineboot -i > "$work/wineboot.txt" 2>&1
 WINEDEBUG=-all wineserver -w
@@ -126,6 +144,55 @@ if [ -z "$problem" ]; then
         problem="the target format's label is not in the code page"
 fi
 check "qev.exe opens its window, traces to the debugger and ends with 1 on Escape" "$problem"
+
+# [SECTION] the player: pause, seek, full screen
+title() { xdotool getwindowname "$window" 2>/dev/null; }
+press() { xdotool key --window "$window" "$@"; }
+waitTitle() { # REGEX
+    for _ in $(seq 100); do
+        [[ $(title) =~ $1 ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+problem=
+start "$work/play" "$work/player-wine.txt" "$wine" "$bin/qev.exe" --start 30
+window=$(windowNamed '^QEV$' 120) || problem="no window titled QEV"
+if [ -z "$problem" ]; then
+    pictureOnScreen "$work/player.png" 120 || problem="black screenshot"
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    press space
+    waitTitle '^QEV - paused at [0-9]+\.[0-9][0-9] s$' || problem="paused, the title is '$(title)'"
+    paused=$(title | sed -E 's/.* at ([0-9.]+) s$/\1/')
+    note "paused: $(title)"
+    sleep 0.5
+    import -window root "$work/paused1.png"
+    sleep 1
+    import -window root "$work/paused2.png"
+    [ -z "$problem" ] && ! cmp -s "$work/paused1.png" "$work/paused2.png" && problem="the paused picture moved"
+    press Right
+    later=$(awk -v t="$paused" 'BEGIN { printf "%.2f", t + 5 }')
+    [ -z "$problem" ] && ! waitTitle "^QEV - paused at ${later//./\\.} s\$" &&
+        problem="Right from $paused s: the title is '$(title)'"
+    note "Right: $(title)"
+    press F11
+    sleep 2
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    note "F11: window $WIDTH x $HEIGHT at $X,$Y"
+    [ -z "$problem" ] && [ "$WIDTH x $HEIGHT at $X,$Y" != "1280 x 720 at 0,0" ] &&
+        problem="full screen window of $WIDTH x $HEIGHT at $X,$Y"
+    import -window root "$work/fullscreen.png"
+    # 720 high at 4:3 is 960 wide: 160 black columns each side, the picture between them.
+    for bar in 160x720+0+0 160x720+1120+0; do
+        [ "$(convert "$work/fullscreen.png" -crop $bar +repage -format '%[fx:maxima]' info:)" = 0 ] ||
+            problem=${problem:-"the bar $bar is not black"}
+    done
+    [ "$(convert "$work/fullscreen.png" -crop 960x720+160+0 +repage -format '%[fx:mean > 0.05]' info:)" = 1 ] ||
+        problem=${problem:-"no picture between the bars"}
+    keyAndWait "$window" Escape
+    [ -z "$problem" ] && [ "$status" != 1 ] && problem="exit status $status after Escape, expected 1"
+fi
+check "qev.exe is the player: Space pauses (title and picture), Right seeks 5 s, F11 fills the screen between black bars" "$problem"
 
 # [SECTION] a failing start-up shows the error dialog
 # Without the media library's filter graph, the music player's start-up fails.
@@ -165,6 +232,29 @@ if [ -z "$problem" ]; then
     [ "$colours" = "D4D4D4 " ] || problem="colours $colours, expected grey 212 only"
 fi
 check "qev-capture.exe renders t = 5 with black images and white stars as uniform grey 212" "$problem"
+
+# [SECTION] our image loader against the D3DX runtime's
+# Wine's D3DX makes every mip level by point sampling where the runtime's box filter averages (its
+# "Unhandled filter 0x5"), so the tunnel's minified sprites and stars differ most; the decoders
+# differ by at most a level or two (JPEG). A mean of a level at most, at times of both scenes.
+if [ -n "$runtime_capture" ]; then
+    problem=
+    cp -r "$bin" "$work/loaders" && cp "$runtime_capture" "$work/loaders/" || problem="cannot copy the programs"
+    for t in 13.4 37 76 108; do
+        [ -n "$problem" ] && break
+        for side in qev-capture qev-capture-runtime-loader; do
+            (cd "$work/loaders" && WINEDEBUG=-all "$wine" "./$side.exe" --time $t --out "$side-$t.png") \
+                > "$work/loaders-$side.txt" 2>&1 || problem="$side.exe failed at $t s"
+        done
+        [ -n "$problem" ] && break
+        read -r mean maximum < <(convert "$work/loaders/qev-capture-$t.png" \
+            "$work/loaders/qev-capture-runtime-loader-$t.png" -compose difference -composite \
+            -format '%[fx:mean * 255] %[fx:maxima * 255]\n' info:)
+        note "t = $t: our loader against the runtime's, mean difference $mean levels, largest $maximum"
+        awk -v m="$mean" 'BEGIN { exit !(m <= 1.0) }' || problem="t = $t: mean difference $mean levels"
+    done
+    check "qev-capture.exe's frames with our image loader are those with the D3DX runtime's (mean within a level)" "$problem"
+fi
 
 echo "wine: $passed passed, $failed failed"
 [ "$failed" = 0 ]
