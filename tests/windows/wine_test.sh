@@ -114,7 +114,7 @@ check "qev.exe and qev-capture.exe import only DLLs that Windows ships" "$proble
 # [SECTION] set-up: a private display (wider than 4:3, for the bars of full screen) and a fresh
 # Wine prefix
 . "$(dirname "$0")/../support/xvfb.sh"
-start_xvfb 1280x720 "$work/xvfb.log" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+start_xvfb 1920x1080 "$work/xvfb.log" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export WINEPREFIX="$work/prefix" WINEDLLOVERRIDES="mscoree,mshtml="
 WINEDEBUG=-all "$wine" wineboot -i > "$work/wineboot.txt" 2>&1
 WINEDEBUG=-all wineserver -w
@@ -156,10 +156,14 @@ waitTitle() { # REGEX
     return 1
 }
 problem=
-start "$work/play" "$work/player-wine.txt" "$wine" "$bin/qev.exe" --start 30
+start "$work/play" "$work/player-wine.txt" "$wine" "$bin/qev.exe" --start 30 --scale 2
 window=$(windowNamed '^QEV$' 120) || problem="no window titled QEV"
 if [ -z "$problem" ]; then
     pictureOnScreen "$work/player.png" 120 || problem="black screenshot"
+    # The real device renders at 1: --scale sizes the window, and the picture is stretched.
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    note "--scale 2: window $WIDTH x $HEIGHT"
+    [ "$WIDTH x $HEIGHT" = "1280 x 960" ] || problem="--scale 2 gave a window of $WIDTH x $HEIGHT"
     xdotool windowfocus --sync "$window" 2>/dev/null
     press space
     waitTitle '^QEV - paused at [0-9]+\.[0-9][0-9] s$' || problem="paused, the title is '$(title)'"
@@ -179,20 +183,20 @@ if [ -z "$problem" ]; then
     sleep 2
     eval "$(xdotool getwindowgeometry --shell "$window")"
     note "F11: window $WIDTH x $HEIGHT at $X,$Y"
-    [ -z "$problem" ] && [ "$WIDTH x $HEIGHT at $X,$Y" != "1280 x 720 at 0,0" ] &&
+    [ -z "$problem" ] && [ "$WIDTH x $HEIGHT at $X,$Y" != "1920 x 1080 at 0,0" ] &&
         problem="full screen window of $WIDTH x $HEIGHT at $X,$Y"
     import -window root "$work/fullscreen.png"
-    # 720 high at 4:3 is 960 wide: 160 black columns each side, the picture between them.
-    for bar in 160x720+0+0 160x720+1120+0; do
+    # 1080 high at 4:3 is 1440 wide: 240 black columns each side, the picture between them.
+    for bar in 240x1080+0+0 240x1080+1680+0; do
         [ "$(convert "$work/fullscreen.png" -crop $bar +repage -format '%[fx:maxima]' info:)" = 0 ] ||
             problem=${problem:-"the bar $bar is not black"}
     done
-    [ "$(convert "$work/fullscreen.png" -crop 960x720+160+0 +repage -format '%[fx:mean > 0.05]' info:)" = 1 ] ||
+    [ "$(convert "$work/fullscreen.png" -crop 1440x1080+240+0 +repage -format '%[fx:mean > 0.05]' info:)" = 1 ] ||
         problem=${problem:-"no picture between the bars"}
     keyAndWait "$window" Escape
     [ -z "$problem" ] && [ "$status" != 1 ] && problem="exit status $status after Escape, expected 1"
 fi
-check "qev.exe is the player: Space pauses (title and picture), Right seeks 5 s, F11 fills the screen between black bars" "$problem"
+check "qev.exe is the player: --scale 2 sizes the window, Space pauses (title and picture), Right seeks 5 s, F11 fills the screen between black bars" "$problem"
 
 # [SECTION] a failing start-up shows the error dialog
 # Without the media library's filter graph, the music player's start-up fails.
