@@ -41,12 +41,13 @@ foreach(folder platform texgen resources app d3d geometry font demo player)
   add_subdirectory(${folder})
 endforeach()
 
-# The web side of each stand-in that differs in a page.
+# The web side of each stand-in that differs in a page (a page has no test build, so the stand-ins
+# with fault points come in their plain flavour only).
 set(platform_dir ${PROJECT_SOURCE_DIR}/platform)
-target_sources(qev_platform_d3d9 PRIVATE ${platform_dir}/d3d9/glweb.cpp)
+target_sources(qev_platform_d3d9_plain PRIVATE ${platform_dir}/d3d9/glweb.cpp)
 set_property(TARGET qev_platform_gdi PROPERTY SOURCES ${platform_dir}/gdi/gdi.cpp
              ${platform_dir}/gdi/fontmatch_web.cpp)
-set_property(TARGET qev_platform_media PROPERTY SOURCES ${platform_dir}/media/media.cpp
+set_property(TARGET qev_platform_media_plain PROPERTY SOURCES ${platform_dir}/media/media.cpp
              ${platform_dir}/media/mpegframes.cpp ${platform_dir}/media/quiet_web.cpp)
 set_property(TARGET qev_platform_dialog PROPERTY SOURCES ${platform_dir}/dialog/dialog_web.cpp
              ${platform_dir}/dialog/dialogresources.cpp)

@@ -5,14 +5,12 @@
 //                    page packs its data
 //   --time T         scene time T as `qev-capture --time T` renders it (the same frame a step
 //                    earlier first), presented once; the page then reads the canvas
-//   --fail CALL      the Direct3D stand-in's next CALL fails (its test seam), to show a failure
 //
 // Either way winMain runs it, so an ending or a failure reaches the page as it reaches a window.
 // Full screen is the page's own (F, F11, Alt+Enter and its button; web/page.js keeps those keys).
 #include "app/dxmain.h"
 #include "d3d/dxbase.h"
 #include "demo/content.h"
-#include "platform/d3d9/faults.h"
 #include "player/player.h"
 #include "resources/errordialog.h"
 #include "resources/icon.h"
@@ -56,8 +54,6 @@ int main(int argc, char** argv)
         if (option == "--time") {
             capture = true;
             sceneTime = std::strtod(argv[i + 1], nullptr);
-        } else if (option == "--fail") {
-            d3d9faults::failNext(argv[i + 1], E_FAIL);
         }
     }
     // Once the program has slept, main's return goes to no caller: the status leaves by exit.

@@ -7,7 +7,6 @@
 //                    the page holds it in window.qevFrame (a PNG data URL) and the title becomes
 //                    "qev frame ready"
 //   ?without=FILE    start without that data file (as a missing file would be)
-//   ?fail=CALL       the Direct3D stand-in's next CALL fails
 'use strict';
 
 // In a scope of its own: emscripten's script defines globals of its own (run, among others).
@@ -22,8 +21,6 @@ function programArguments() {
   const args = [];
   if (query.has('time'))
     args.push('--time', query.get('time'));
-  if (query.has('fail'))
-    args.push('--fail', query.get('fail'));
   return args;
 }
 

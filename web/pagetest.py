@@ -277,18 +277,30 @@ def compareMissing(checks, browser, url, tool, data, out):
 
 
 def checkFailure(checks, browser, url, sources):
-    """A failure: the error dialog's file, line and message in the page, as thrown. The line is
-    read from the source: the throw after the noise volume's creation."""
-    source = open(f"{sources}/demo/main.cpp").read().splitlines()
-    create = next(n for n, text in enumerate(source) if "CreateVolumeTexture(" in text)
-    line = next(n for n in range(create, len(source)) if "QEV_THROW_D3D()" in source[n]) + 1
-    browser.open(f"{url}?time=13&fail=CreateVolumeTexture")
-    shown = browser.waitFor("!document.getElementById('failure').classList.contains('hidden')",
-                            180)
-    text = browser.evaluate("document.getElementById('dialog').innerText") if shown else ""
-    checks.check(shown and "File: .\\main\n" in text and f"Line: {line}\n" in text
+    """A failure: in a browser that gives the page no WebGL, the device's creation fails and the
+    error dialog shows its file, line and message in the page, as thrown. The line is read from
+    the source: the throw that guards the device's creation."""
+    source = open(f"{sources}/d3d/dxbase.cpp").read().splitlines()
+    create = next(n for n, text in enumerate(source) if "direct3d->CreateDevice(" in text)
+    line = next(n for n in range(create, len(source)) if "QEV_THROW" in source[n]) + 1
+    # Every canvas of the next documents refuses a WebGL context, as such a browser's would.
+    refusal = browser.call("Page.addScriptToEvaluateOnNewDocument", source="""(() => {
+        const getContext = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function(kind, ...rest) {
+          return /webgl/.test(kind) ? null : getContext.call(this, kind, ...rest);
+        };
+      })()""")["identifier"]
+    try:
+        browser.open(f"{url}?time=13")
+        shown = browser.waitFor(
+            "!document.getElementById('failure').classList.contains('hidden')", 180)
+        text = browser.evaluate("document.getElementById('dialog').innerText") if shown else ""
+    finally:
+        browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=refusal)
+    checks.check(shown and "File: .\\dxbase\n" in text and f"Line: {line}\n" in text
                  and "Message:\nauto throw(d3d)" in text,
-                 f"a failure shows the dialog: File .\\main, Line {line}, auto throw(d3d)")
+                 f"without WebGL a failure shows the dialog: File .\\dxbase, Line {line}, "
+                 "auto throw(d3d)")
 
 
 def checkPlaying(checks, browser, url):

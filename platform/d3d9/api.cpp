@@ -1,8 +1,8 @@
 // The API's methods, each of one shape: the fault seam, the argument checks, then the hand-over
 // to the device or the object (which makes the owning device's context current where GL is
 // reached). Outputs are cleared first, so a failed call never leaves a stale pointer behind.
+#include "platform/core/faults.h"
 #include "platform/d3d9/device.h"
-#include "platform/d3d9/faultstate.h"
 #include "platform/d3d9/formats.h"
 #include "platform/d3d9/glapi.h"
 
@@ -13,7 +13,6 @@
 
 using qev_d3d9::apiState;
 using qev_d3d9::device;
-using qev_d3d9::faultState;
 
 namespace {
 
@@ -30,12 +29,6 @@ device* self(IDirect3DDevice9* d)
 {
     return static_cast<device*>(d);
 }
-
-#define QEV_FAULT(name)                                                                            \
-    do {                                                                                           \
-        if (HRESULT fault_ = faultState().take(name))                                              \
-            return fault_;                                                                         \
-    } while (0)
 
 // Mip levels of a full chain down to 1 × 1 (× 1).
 UINT fullChain(UINT w, UINT h, UINT d = 1)
@@ -92,7 +85,7 @@ D3DRESOURCETYPE IDirect3DResource9::GetType()
 
 HRESULT IDirect3DSurface9::GetDesc(D3DSURFACE_DESC* desc)
 {
-    QEV_FAULT("GetDesc");
+    QEV_FAULT(GetDesc);
     if (!desc)
         return D3DERR_INVALIDCALL;
     *desc = static_cast<qev_d3d9::surface*>(this)->desc;
@@ -101,13 +94,13 @@ HRESULT IDirect3DSurface9::GetDesc(D3DSURFACE_DESC* desc)
 
 HRESULT IDirect3DSurface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 {
-    QEV_FAULT("LockRect");
+    QEV_FAULT(LockRect);
     return static_cast<qev_d3d9::surface*>(this)->lock(locked, rect, flags);
 }
 
 HRESULT IDirect3DSurface9::UnlockRect()
 {
-    QEV_FAULT("UnlockRect");
+    QEV_FAULT(UnlockRect);
     return static_cast<qev_d3d9::surface*>(this)->unlock();
 }
 
@@ -118,7 +111,7 @@ DWORD IDirect3DBaseTexture9::GetLevelCount()
 
 HRESULT IDirect3DTexture9::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
 {
-    QEV_FAULT("GetLevelDesc");
+    QEV_FAULT(GetLevelDesc);
     auto* t = static_cast<qev_d3d9::texture2d*>(this);
     if (!desc || level >= t->levels)
         return D3DERR_INVALIDCALL;
@@ -131,7 +124,7 @@ HRESULT IDirect3DTexture9::GetSurfaceLevel(UINT level, IDirect3DSurface9** out)
     if (!out)
         return D3DERR_INVALIDCALL;
     *out = nullptr;
-    QEV_FAULT("GetSurfaceLevel");
+    QEV_FAULT(GetSurfaceLevel);
     auto* t = childOf<qev_d3d9::texture2d>(this);
     if (level >= t->levels || !t->owner)
         return D3DERR_INVALIDCALL;
@@ -152,19 +145,19 @@ HRESULT IDirect3DTexture9::GetSurfaceLevel(UINT level, IDirect3DSurface9** out)
 HRESULT IDirect3DTexture9::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
                                     DWORD flags)
 {
-    QEV_FAULT("LockRect");
+    QEV_FAULT(LockRect);
     return childOf<qev_d3d9::texture2d>(this)->lock(level, locked, rect, flags);
 }
 
 HRESULT IDirect3DTexture9::UnlockRect(UINT level)
 {
-    QEV_FAULT("UnlockRect");
+    QEV_FAULT(UnlockRect);
     return childOf<qev_d3d9::texture2d>(this)->unlock(level);
 }
 
 HRESULT IDirect3DVolumeTexture9::GetLevelDesc(UINT level, D3DVOLUME_DESC* desc)
 {
-    QEV_FAULT("GetLevelDesc");
+    QEV_FAULT(GetLevelDesc);
     auto* v = static_cast<qev_d3d9::volumeTexture*>(this);
     if (!desc || level >= v->levels)
         return D3DERR_INVALIDCALL;
@@ -175,13 +168,13 @@ HRESULT IDirect3DVolumeTexture9::GetLevelDesc(UINT level, D3DVOLUME_DESC* desc)
 HRESULT IDirect3DVolumeTexture9::LockBox(UINT level, D3DLOCKED_BOX* locked, const D3DBOX* box,
                                          DWORD flags)
 {
-    QEV_FAULT("LockBox");
+    QEV_FAULT(LockBox);
     return childOf<qev_d3d9::volumeTexture>(this)->lock(level, locked, box, flags);
 }
 
 HRESULT IDirect3DVolumeTexture9::UnlockBox(UINT level)
 {
-    QEV_FAULT("UnlockBox");
+    QEV_FAULT(UnlockBox);
     return childOf<qev_d3d9::volumeTexture>(this)->unlock(level);
 }
 
@@ -189,7 +182,7 @@ HRESULT IDirect3DVertexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD 
 {
     if (data)
         *data = nullptr;
-    QEV_FAULT("Lock");
+    QEV_FAULT(Lock);
     auto* b = childOf<qev_d3d9::vertexBuffer>(this);
     return b->owner ? b->store.lock(b->owner->glCache(), offset, size, data, flags)
                     : D3DERR_INVALIDCALL;
@@ -197,7 +190,7 @@ HRESULT IDirect3DVertexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD 
 
 HRESULT IDirect3DVertexBuffer9::Unlock()
 {
-    QEV_FAULT("Unlock");
+    QEV_FAULT(Unlock);
     auto* b = childOf<qev_d3d9::vertexBuffer>(this);
     return b->owner ? b->store.unlock(b->owner->glCache()) : D3DERR_INVALIDCALL;
 }
@@ -206,7 +199,7 @@ HRESULT IDirect3DIndexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD f
 {
     if (data)
         *data = nullptr;
-    QEV_FAULT("Lock");
+    QEV_FAULT(Lock);
     auto* b = childOf<qev_d3d9::indexBuffer>(this);
     return b->owner ? b->store.lock(b->owner->glCache(), offset, size, data, flags)
                     : D3DERR_INVALIDCALL;
@@ -214,7 +207,7 @@ HRESULT IDirect3DIndexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD f
 
 HRESULT IDirect3DIndexBuffer9::Unlock()
 {
-    QEV_FAULT("Unlock");
+    QEV_FAULT(Unlock);
     auto* b = childOf<qev_d3d9::indexBuffer>(this);
     return b->owner ? b->store.unlock(b->owner->glCache()) : D3DERR_INVALIDCALL;
 }
@@ -223,7 +216,7 @@ HRESULT IDirect3DIndexBuffer9::Unlock()
 
 HRESULT IDirect3DDevice9::GetDeviceCaps(D3DCAPS9* caps)
 {
-    QEV_FAULT("GetDeviceCaps");
+    QEV_FAULT(GetDeviceCaps);
     if (!caps)
         return D3DERR_INVALIDCALL;
     // The device's own render scale, whatever the option says now.
@@ -238,7 +231,7 @@ HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DW
     if (!out)
         return D3DERR_INVALIDCALL;
     *out = nullptr;
-    QEV_FAULT("CreateTexture");
+    QEV_FAULT(CreateTexture);
     device* d = impl(this);
     if (shared || width == 0 || height == 0 || width > qev_d3d9::caps::MaxTextureSize ||
         height > qev_d3d9::caps::MaxTextureSize)
@@ -272,7 +265,7 @@ HRESULT IDirect3DDevice9::CreateVolumeTexture(UINT width, UINT height, UINT dept
     if (!out)
         return D3DERR_INVALIDCALL;
     *out = nullptr;
-    QEV_FAULT("CreateVolumeTexture");
+    QEV_FAULT(CreateVolumeTexture);
     device* d = impl(this);
     const UINT limit = qev_d3d9::caps::MaxVolumeExtent;
     if (shared || width == 0 || height == 0 || depth == 0 || width > limit || height > limit ||
@@ -303,7 +296,7 @@ HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf
     if (!out)
         return D3DERR_INVALIDCALL;
     *out = nullptr;
-    QEV_FAULT("CreateVertexBuffer");
+    QEV_FAULT(CreateVertexBuffer);
     device* d = impl(this);
     if (shared || length == 0 || (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED))
         return D3DERR_INVALIDCALL;
@@ -326,7 +319,7 @@ HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT 
     if (!out)
         return D3DERR_INVALIDCALL;
     *out = nullptr;
-    QEV_FAULT("CreateIndexBuffer");
+    QEV_FAULT(CreateIndexBuffer);
     device* d = impl(this);
     if (shared || length == 0 || (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED))
         return D3DERR_INVALIDCALL;
@@ -334,7 +327,7 @@ HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT 
         return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_DYNAMIC) && pool != D3DPOOL_DEFAULT)
         return D3DERR_INVALIDCALL;
-    if (faultState().withdrawn(format))
+    if (QEV_FAULT_WITHDRAWN(format))
         return D3DERR_INVALIDCALL;
     auto* b = new qev_d3d9::indexBuffer(d);
     b->format = format;
@@ -356,7 +349,7 @@ HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3D
     if (!out)
         return D3DERR_INVALIDCALL;
     *out = nullptr;
-    QEV_FAULT("CreateDepthStencilSurface");
+    QEV_FAULT(CreateDepthStencilSurface);
     device* d = impl(this);
     if (shared || width == 0 || height == 0 || width > qev_d3d9::caps::MaxTextureSize ||
         height > qev_d3d9::caps::MaxTextureSize)
@@ -389,11 +382,11 @@ HRESULT IDirect3DDevice9::CreateOffscreenPlainSurface(UINT width, UINT height, D
     if (!out)
         return D3DERR_INVALIDCALL;
     *out = nullptr;
-    QEV_FAULT("CreateOffscreenPlainSurface");
+    QEV_FAULT(CreateOffscreenPlainSurface);
     const qev_d3d9::formatInfo* info = qev_d3d9::findFormat(format);
     // System memory only: what a read-back copies into, and nothing draws from.
     if (shared || width == 0 || height == 0 || pool != D3DPOOL_SYSTEMMEM || !info ||
-        !info->uploadFormat || faultState().withdrawn(format))
+        !info->uploadFormat || QEV_FAULT_WITHDRAWN(format))
         return D3DERR_INVALIDCALL;
     D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height};
     auto* s = new qev_d3d9::surface(self(this), qev_d3d9::surface::kind::systemMemory, desc);
@@ -408,7 +401,7 @@ HRESULT IDirect3DDevice9::CreateOffscreenPlainSurface(UINT width, UINT height, D
 HRESULT IDirect3DDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget,
                                               IDirect3DSurface9* destSurface)
 {
-    QEV_FAULT("GetRenderTargetData");
+    QEV_FAULT(GetRenderTargetData);
     device* d = self(this);
     auto* target = static_cast<qev_d3d9::surface*>(renderTarget);
     auto* dest = static_cast<qev_d3d9::surface*>(destSurface);
@@ -424,7 +417,7 @@ HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sou
                                       IDirect3DSurface9* dest, const RECT* destRect,
                                       D3DTEXTUREFILTERTYPE filter)
 {
-    QEV_FAULT("StretchRect");
+    QEV_FAULT(StretchRect);
     device* d = self(this);
     auto* from = static_cast<qev_d3d9::surface*>(source);
     auto* to = static_cast<qev_d3d9::surface*>(dest);
@@ -446,7 +439,7 @@ HRESULT IDirect3DDevice9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* eleme
     if (!out)
         return D3DERR_INVALIDCALL;
     *out = nullptr;
-    QEV_FAULT("CreateVertexDeclaration");
+    QEV_FAULT(CreateVertexDeclaration);
     qev_d3d9::vertexLayout layout;
     if (!qev_d3d9::layoutFromElements(elements, layout))
         return D3DERR_INVALIDCALL;
@@ -467,7 +460,7 @@ HRESULT IDirect3DDevice9::Present(const RECT* sourceRect, const RECT* destRect,
     // Another window and a dirty region are not taken: the program presents to its own window.
     (void)destWindowOverride;
     (void)dirtyRegion;
-    QEV_FAULT("Present");
+    QEV_FAULT(Present);
     return impl(this)->present(sourceRect, destRect);
 }
 
@@ -477,7 +470,7 @@ HRESULT IDirect3DDevice9::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACK
     if (!out)
         return D3DERR_INVALIDCALL;
     *out = nullptr;
-    QEV_FAULT("GetBackBuffer");
+    QEV_FAULT(GetBackBuffer);
     device* d = self(this);
     if (swapChain != 0 || backBuffer >= d->presentation().BackBufferCount ||
         type != D3DBACKBUFFER_TYPE_MONO)
@@ -490,7 +483,7 @@ HRESULT IDirect3DDevice9::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACK
 
 HRESULT IDirect3DDevice9::SetRenderTarget(DWORD index, IDirect3DSurface9* target)
 {
-    QEV_FAULT("SetRenderTarget");
+    QEV_FAULT(SetRenderTarget);
     device* d = self(this);
     auto* s = static_cast<qev_d3d9::surface*>(target);
     if (index != 0 || !s || !(s->desc.Usage & D3DUSAGE_RENDERTARGET) || s->owner != d)
@@ -504,7 +497,7 @@ HRESULT IDirect3DDevice9::GetRenderTarget(DWORD index, IDirect3DSurface9** out)
     if (!out)
         return D3DERR_INVALIDCALL;
     *out = nullptr;
-    QEV_FAULT("GetRenderTarget");
+    QEV_FAULT(GetRenderTarget);
     if (index != 0)
         return D3DERR_INVALIDCALL;
     *out = self(this)->api().renderTarget.share();
@@ -513,7 +506,7 @@ HRESULT IDirect3DDevice9::GetRenderTarget(DWORD index, IDirect3DSurface9** out)
 
 HRESULT IDirect3DDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface)
 {
-    QEV_FAULT("SetDepthStencilSurface");
+    QEV_FAULT(SetDepthStencilSurface);
     device* d = self(this);
     auto* s = static_cast<qev_d3d9::surface*>(surface);
     if (s && (s->what != qev_d3d9::surface::kind::depthStencil || s->owner != d))
@@ -527,7 +520,7 @@ HRESULT IDirect3DDevice9::GetDepthStencilSurface(IDirect3DSurface9** out)
     if (!out)
         return D3DERR_INVALIDCALL;
     *out = nullptr;
-    QEV_FAULT("GetDepthStencilSurface");
+    QEV_FAULT(GetDepthStencilSurface);
     const apiState& state = self(this)->api();
     if (!state.depthStencil)
         return D3DERR_NOTFOUND;
@@ -537,20 +530,20 @@ HRESULT IDirect3DDevice9::GetDepthStencilSurface(IDirect3DSurface9** out)
 
 HRESULT IDirect3DDevice9::BeginScene()
 {
-    QEV_FAULT("BeginScene");
+    QEV_FAULT(BeginScene);
     return self(this)->beginScene() ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 HRESULT IDirect3DDevice9::EndScene()
 {
-    QEV_FAULT("EndScene");
+    QEV_FAULT(EndScene);
     return self(this)->endScene() ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                                 float z, DWORD stencil)
 {
-    QEV_FAULT("Clear");
+    QEV_FAULT(Clear);
     const qev_d3d9::surface* depth = self(this)->api().depthStencil.get();
     const DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
     if (flags == 0 || (flags & ~known) || (count > 0 && !rects))
@@ -566,7 +559,7 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
 
 HRESULT IDirect3DDevice9::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
 {
-    QEV_FAULT("SetTransform");
+    QEV_FAULT(SetTransform);
     device* d = self(this);
     if (!matrix || !d->api().transformSlot(state))
         return D3DERR_INVALIDCALL;
@@ -576,7 +569,7 @@ HRESULT IDirect3DDevice9::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMAT
 
 HRESULT IDirect3DDevice9::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
 {
-    QEV_FAULT("GetTransform");
+    QEV_FAULT(GetTransform);
     const D3DMATRIX* slot = self(this)->api().transformSlot(state);
     if (!slot || !matrix)
         return D3DERR_INVALIDCALL;
@@ -586,7 +579,7 @@ HRESULT IDirect3DDevice9::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m
 
 HRESULT IDirect3DDevice9::SetViewport(const D3DVIEWPORT9* v)
 {
-    QEV_FAULT("SetViewport");
+    QEV_FAULT(SetViewport);
     device* d = self(this);
     const D3DSURFACE_DESC& target = d->api().renderTarget->desc;
     if (!v || v->Width == 0 || v->Height == 0 || v->X + v->Width > target.Width ||
@@ -598,7 +591,7 @@ HRESULT IDirect3DDevice9::SetViewport(const D3DVIEWPORT9* v)
 
 HRESULT IDirect3DDevice9::GetViewport(D3DVIEWPORT9* viewport)
 {
-    QEV_FAULT("GetViewport");
+    QEV_FAULT(GetViewport);
     if (!viewport)
         return D3DERR_INVALIDCALL;
     *viewport = self(this)->api().viewport;
@@ -607,7 +600,7 @@ HRESULT IDirect3DDevice9::GetViewport(D3DVIEWPORT9* viewport)
 
 HRESULT IDirect3DDevice9::SetMaterial(const D3DMATERIAL9* material)
 {
-    QEV_FAULT("SetMaterial");
+    QEV_FAULT(SetMaterial);
     if (!material)
         return D3DERR_INVALIDCALL;
     self(this)->set(&apiState::setMaterial, *material);
@@ -616,7 +609,7 @@ HRESULT IDirect3DDevice9::SetMaterial(const D3DMATERIAL9* material)
 
 HRESULT IDirect3DDevice9::GetMaterial(D3DMATERIAL9* material)
 {
-    QEV_FAULT("GetMaterial");
+    QEV_FAULT(GetMaterial);
     if (!material)
         return D3DERR_INVALIDCALL;
     *material = self(this)->api().material;
@@ -625,7 +618,7 @@ HRESULT IDirect3DDevice9::GetMaterial(D3DMATERIAL9* material)
 
 HRESULT IDirect3DDevice9::SetLight(DWORD index, const D3DLIGHT9* light)
 {
-    QEV_FAULT("SetLight");
+    QEV_FAULT(SetLight);
     if (!light)
         return D3DERR_INVALIDCALL;
     if (light->Type != D3DLIGHT_POINT && light->Type != D3DLIGHT_SPOT &&
@@ -642,7 +635,7 @@ HRESULT IDirect3DDevice9::SetLight(DWORD index, const D3DLIGHT9* light)
 
 HRESULT IDirect3DDevice9::GetLight(DWORD index, D3DLIGHT9* light)
 {
-    QEV_FAULT("GetLight");
+    QEV_FAULT(GetLight);
     const auto& lights = self(this)->api().lights;
     auto it = lights.find(index);
     if (!light || it == lights.end())
@@ -653,14 +646,14 @@ HRESULT IDirect3DDevice9::GetLight(DWORD index, D3DLIGHT9* light)
 
 HRESULT IDirect3DDevice9::LightEnable(DWORD index, BOOL enable)
 {
-    QEV_FAULT("LightEnable");
+    QEV_FAULT(LightEnable);
     self(this)->set(&apiState::lightEnable, index, enable != FALSE);
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetLightEnable(DWORD index, BOOL* enable)
 {
-    QEV_FAULT("GetLightEnable");
+    QEV_FAULT(GetLightEnable);
     const auto& lights = self(this)->api().lights;
     auto it = lights.find(index);
     if (!enable || it == lights.end())
@@ -671,7 +664,7 @@ HRESULT IDirect3DDevice9::GetLightEnable(DWORD index, BOOL* enable)
 
 HRESULT IDirect3DDevice9::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
-    QEV_FAULT("SetRenderState");
+    QEV_FAULT(SetRenderState);
     if (!renderStateInRange(state))
         return D3DERR_INVALIDCALL;
     self(this)->set(&apiState::setRenderState, state, value);
@@ -680,7 +673,7 @@ HRESULT IDirect3DDevice9::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 
 HRESULT IDirect3DDevice9::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 {
-    QEV_FAULT("GetRenderState");
+    QEV_FAULT(GetRenderState);
     if (!value || !renderStateInRange(state))
         return D3DERR_INVALIDCALL;
     *value = self(this)->api().renderStates[state];
@@ -689,7 +682,7 @@ HRESULT IDirect3DDevice9::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 
 HRESULT IDirect3DDevice9::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
 {
-    QEV_FAULT("GetTexture");
+    QEV_FAULT(GetTexture);
     if (!texture || !stageInRange(stage))
         return D3DERR_INVALIDCALL;
     *texture = self(this)->api().textures[stage].share();
@@ -698,7 +691,7 @@ HRESULT IDirect3DDevice9::GetTexture(DWORD stage, IDirect3DBaseTexture9** textur
 
 HRESULT IDirect3DDevice9::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 {
-    QEV_FAULT("SetTexture");
+    QEV_FAULT(SetTexture);
     device* d = self(this);
     // Only the device's own textures: another device's names mean nothing in this context.
     if (!stageInRange(stage) || (texture && !ownedBy(qev_d3d9::describeTexture(texture).owner, d)))
@@ -710,7 +703,7 @@ HRESULT IDirect3DDevice9::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture
 HRESULT IDirect3DDevice9::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
                                                DWORD* value)
 {
-    QEV_FAULT("GetTextureStageState");
+    QEV_FAULT(GetTextureStageState);
     if (!value || !stageInRange(stage) || !stageStateInRange(type))
         return D3DERR_INVALIDCALL;
     *value = self(this)->api().stageStates[stage][type];
@@ -720,7 +713,7 @@ HRESULT IDirect3DDevice9::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATE
 HRESULT IDirect3DDevice9::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
                                                DWORD value)
 {
-    QEV_FAULT("SetTextureStageState");
+    QEV_FAULT(SetTextureStageState);
     if (!stageInRange(stage) || !stageStateInRange(type))
         return D3DERR_INVALIDCALL;
     self(this)->set(&apiState::setTextureStageState, stage, type, value);
@@ -729,7 +722,7 @@ HRESULT IDirect3DDevice9::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATE
 
 HRESULT IDirect3DDevice9::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value)
 {
-    QEV_FAULT("GetSamplerState");
+    QEV_FAULT(GetSamplerState);
     if (!value || !stageInRange(sampler) || !samplerStateInRange(type))
         return D3DERR_INVALIDCALL;
     *value = self(this)->api().samplerStates[sampler][type];
@@ -738,7 +731,7 @@ HRESULT IDirect3DDevice9::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE typ
 
 HRESULT IDirect3DDevice9::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
 {
-    QEV_FAULT("SetSamplerState");
+    QEV_FAULT(SetSamplerState);
     if (!stageInRange(sampler) || !samplerStateInRange(type))
         return D3DERR_INVALIDCALL;
     self(this)->set(&apiState::setSamplerState, sampler, type, value);
@@ -750,7 +743,7 @@ HRESULT IDirect3DDevice9::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE typ
 HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
                                         UINT primitiveCount)
 {
-    QEV_FAULT("DrawPrimitive");
+    QEV_FAULT(DrawPrimitive);
     if (!primitiveInRange(type))
         return D3DERR_INVALIDCALL;
     return impl(this)->draw(type, primitiveCount, nullptr, 0, startVertex, false, 0, 0);
@@ -762,7 +755,7 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVe
 {
     (void)minVertexIndex;
     (void)numVertices;
-    QEV_FAULT("DrawIndexedPrimitive");
+    QEV_FAULT(DrawIndexedPrimitive);
     if (!primitiveInRange(type))
         return D3DERR_INVALIDCALL;
     // WebGL2 draws have no base vertex (the program's draws start at vertex 0).
@@ -774,7 +767,7 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVe
 HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount,
                                           const void* vertexData, UINT vertexStride)
 {
-    QEV_FAULT("DrawPrimitiveUP");
+    QEV_FAULT(DrawPrimitiveUP);
     if (!vertexData || vertexStride == 0 || !primitiveInRange(type))
         return D3DERR_INVALIDCALL;
     device* d = impl(this);
@@ -787,7 +780,7 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveC
 
 HRESULT IDirect3DDevice9::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
 {
-    QEV_FAULT("SetVertexDeclaration");
+    QEV_FAULT(SetVertexDeclaration);
     device* d = self(this);
     auto* decl = static_cast<qev_d3d9::vertexDeclaration*>(declaration);
     if (decl && !ownedBy(decl->owner, d))
@@ -798,7 +791,7 @@ HRESULT IDirect3DDevice9::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl
 
 HRESULT IDirect3DDevice9::GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration)
 {
-    QEV_FAULT("GetVertexDeclaration");
+    QEV_FAULT(GetVertexDeclaration);
     if (!declaration)
         return D3DERR_INVALIDCALL;
     *declaration = self(this)->api().declaration.share();
@@ -807,7 +800,7 @@ HRESULT IDirect3DDevice9::GetVertexDeclaration(IDirect3DVertexDeclaration9** dec
 
 HRESULT IDirect3DDevice9::SetFVF(DWORD fvf)
 {
-    QEV_FAULT("SetFVF");
+    QEV_FAULT(SetFVF);
     qev_d3d9::vertexLayout layout;
     if (fvf != 0 && !qev_d3d9::layoutFromFvf(fvf, layout))
         return D3DERR_INVALIDCALL;
@@ -817,7 +810,7 @@ HRESULT IDirect3DDevice9::SetFVF(DWORD fvf)
 
 HRESULT IDirect3DDevice9::GetFVF(DWORD* fvf)
 {
-    QEV_FAULT("GetFVF");
+    QEV_FAULT(GetFVF);
     if (!fvf)
         return D3DERR_INVALIDCALL;
     *fvf = self(this)->api().fvf;
@@ -826,20 +819,20 @@ HRESULT IDirect3DDevice9::GetFVF(DWORD* fvf)
 
 HRESULT IDirect3DDevice9::SetVertexShader(IDirect3DVertexShader9* shader)
 {
-    QEV_FAULT("SetVertexShader");
+    QEV_FAULT(SetVertexShader);
     return shader ? D3DERR_INVALIDCALL : D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::SetPixelShader(IDirect3DPixelShader9* shader)
 {
-    QEV_FAULT("SetPixelShader");
+    QEV_FAULT(SetPixelShader);
     return shader ? D3DERR_INVALIDCALL : D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9* data,
                                           UINT offsetInBytes, UINT stride)
 {
-    QEV_FAULT("SetStreamSource");
+    QEV_FAULT(SetStreamSource);
     device* d = self(this);
     auto* buffer = static_cast<qev_d3d9::vertexBuffer*>(data);
     if (streamNumber >= UINT(qev_d3d9::caps::MaxStreams) || (buffer && !ownedBy(buffer->owner, d)))
@@ -850,7 +843,7 @@ HRESULT IDirect3DDevice9::SetStreamSource(UINT streamNumber, IDirect3DVertexBuff
 
 HRESULT IDirect3DDevice9::SetIndices(IDirect3DIndexBuffer9* data)
 {
-    QEV_FAULT("SetIndices");
+    QEV_FAULT(SetIndices);
     device* d = self(this);
     auto* buffer = static_cast<qev_d3d9::indexBuffer*>(data);
     if (buffer && !ownedBy(buffer->owner, d))

@@ -4,7 +4,7 @@
 //        [SECTION] Draw path.
 #include "platform/d3d9/device.h"
 
-#include "platform/d3d9/faultstate.h"
+#include "platform/core/faults.h"
 #include "platform/d3d9/ffkey.h"
 #include "platform/d3d9/translate.h"
 
@@ -535,7 +535,7 @@ bool device::fillUniforms()
         ++i;
     }
     // The fault seam can refuse the upload, as a failed map would.
-    const GLintptr offset = faultState().take("UploadUniforms")
+    const GLintptr offset = QEV_FAULT_RESULT(UploadUniforms)
                                 ? -1
                                 : uniformStream.write(gl, &u, sizeof(u), uniformAlignment);
     if (offset < 0)

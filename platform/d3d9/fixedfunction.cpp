@@ -1,7 +1,7 @@
 #include "platform/d3d9/fixedfunction.h"
 
+#include "platform/core/faults.h"
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/faultstate.h"
 
 #include "platform/core/debugout.h"
 
@@ -444,7 +444,7 @@ const ffProgram& programCache::get(const ffKey& key, glState& gl, const pixelSca
     ffProgram p;
     std::string vertex = vertexShaderSource(key, scale);
     // The fault seam can refuse a program: its vertex shader then stops at an #error directive.
-    if (faultState().take("CompileShader"))
+    if (QEV_FAULT_RESULT(CompileShader))
         vertex += "#error the fault seam refuses this program\n";
     glShader vs = compile(GL_VERTEX_SHADER, vertex);
     glShader fs = compile(GL_FRAGMENT_SHADER, fragmentShaderSource(key));

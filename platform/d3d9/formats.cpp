@@ -1,6 +1,6 @@
 #include "platform/d3d9/formats.h"
 
-#include "platform/d3d9/faultstate.h"
+#include "platform/core/faults.h"
 
 namespace qev_d3d9 {
 
@@ -35,7 +35,7 @@ const formatInfo* findFormat(D3DFORMAT format)
 bool formatUsable(D3DFORMAT format, DWORD usage, D3DRESOURCETYPE type)
 {
     const formatInfo* f = findFormat(format);
-    if (!f || !glapi::hasInternalFormat(f->internalFormat) || faultState().withdrawn(format))
+    if (!f || !glapi::hasInternalFormat(f->internalFormat) || QEV_FAULT_WITHDRAWN(format))
         return false;
     const DWORD known =
         D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY;

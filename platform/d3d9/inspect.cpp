@@ -36,11 +36,13 @@ int compiledProgramCount()
     return d ? d->compiledPrograms() : 0;
 }
 
+#ifdef QEV_FAULT_SEAM
 int failedProgramCount()
 {
     device* d = device::live();
     return d ? d->failedPrograms() : 0;
 }
+#endif
 
 std::uint64_t glCallCount()
 {

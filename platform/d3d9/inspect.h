@@ -1,4 +1,4 @@
-// Read-only views into the Direct3D 9 stand-in for tests and benchmarks.
+// Read-only views into the Direct3D 9 stand-in for tests, benchmarks and the capture tool's report.
 //
 // readBack gives the pixels of any colour surface (back buffer, render-target level) as 32-bit
 // ARGB values, row 0 the top of the picture, the way the program's drawing put them there (at a
@@ -22,7 +22,8 @@ HRESULT readBack(IDirect3DSurface9* surface, std::vector<std::uint32_t>& argb);
 
 // Number of fixed-function GL programs compiled by the live device (each state combination once).
 int compiledProgramCount();
-// Of those, the programs that did not build (their draws fail with D3DERR_DRIVERINTERNALERROR).
+// Of those, the programs that did not build (their draws fail with D3DERR_DRIVERINTERNALERROR);
+// only the fault seam makes one, so this is in the seamed flavour only (platform/core/faults.h).
 int failedProgramCount();
 
 // Number of GL calls the stand-in has issued since the process started.

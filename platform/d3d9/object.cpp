@@ -1,11 +1,12 @@
 // The Direct3D object, the capabilities it reports and the reference counting of every object.
+#include "platform/core/faults.h"
 #include "platform/core/renderscale.h"
 #include "platform/d3d9/caps.h"
 #include "platform/d3d9/device.h"
-#include "platform/d3d9/faultstate.h"
 #include "platform/d3d9/formats.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include "platform/d3d9/glapi.h"
 
 namespace qev_d3d9 {
@@ -110,13 +111,15 @@ D3DCAPS9 caps::deviceCaps(int scale)
     c.MasterAdapterOrdinal = 0;
     c.AdapterOrdinalInGroup = 0;
     c.NumberOfAdaptersInGroup = 1;
-    const faultRegistry& f = faultState();
+#ifdef QEV_FAULT_SEAM
+    const faultseam::capsOverride& f = faultseam::caps();
     if (f.devCapsSet)
         c.DevCaps = f.devCaps;
     if (f.maxSimultaneousTextures) {
-        c.MaxSimultaneousTextures = f.maxSimultaneousTextures;
-        c.MaxTextureBlendStages = f.maxSimultaneousTextures;
+        c.MaxSimultaneousTextures = std::min<DWORD>(f.maxSimultaneousTextures, MaxTextureStages);
+        c.MaxTextureBlendStages = c.MaxSimultaneousTextures;
     }
+#endif
     return c;
 }
 
@@ -129,14 +132,11 @@ public:
 
 } // namespace qev_d3d9
 
-using qev_d3d9::faultState;
-
 HRESULT IDirect3D9::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                                       DWORD usage, D3DRESOURCETYPE resourceType,
                                       D3DFORMAT checkFormat)
 {
-    if (HRESULT hr = faultState().take("CheckDeviceFormat"))
-        return hr;
+    QEV_FAULT(CheckDeviceFormat);
     if (adapter != 0)
         return D3DERR_INVALIDCALL;
     if (deviceType != D3DDEVTYPE_HAL)
@@ -148,8 +148,7 @@ HRESULT IDirect3D9::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFO
 
 HRESULT IDirect3D9::GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS9* caps)
 {
-    if (HRESULT hr = faultState().take("GetDeviceCaps"))
-        return hr;
+    QEV_FAULT(GetDeviceCaps);
     if (adapter != 0 || !caps)
         return D3DERR_INVALIDCALL;
     if (deviceType != D3DDEVTYPE_HAL)
@@ -166,8 +165,7 @@ HRESULT IDirect3D9::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focus
     if (!out)
         return D3DERR_INVALIDCALL;
     *out = nullptr;
-    if (HRESULT hr = faultState().take("CreateDevice"))
-        return hr;
+    QEV_FAULT(CreateDevice);
     if (adapter != 0 || !pp)
         return D3DERR_INVALIDCALL;
     if (deviceType != D3DDEVTYPE_HAL)
@@ -194,7 +192,7 @@ HRESULT IDirect3D9::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focus
 
 IDirect3D9* Direct3DCreate9(UINT sdkVersion)
 {
-    if (FAILED(faultState().take("Direct3DCreate9")))
+    if (FAILED(QEV_FAULT_RESULT(Direct3DCreate9)))
         return nullptr;
     if (sdkVersion != D3D_SDK_VERSION)
         return nullptr;

@@ -4,7 +4,7 @@
 //        [SECTION] volumeTexture, [SECTION] buffers.
 #include "platform/d3d9/resources.h"
 
-#include "platform/d3d9/faultstate.h"
+#include "platform/core/faults.h"
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/inspect.h"
@@ -158,8 +158,8 @@ HRESULT surface::ensureStorage()
         return container->ensureStorage();
     if (what != kind::depthStencil || stored)
         return D3D_OK;
-    if (const HRESULT fault = faultState().take("TargetStorage"); FAILED(fault))
-        return fault;
+    if (const HRESULT refused = QEV_FAULT_RESULT(TargetStorage); FAILED(refused))
+        return refused;
     clearErrors();
     owner->glCache().bindRenderbuffer(renderbuffer.get());
     QEV_GL(glRenderbufferStorage(GL_RENDERBUFFER, info->internalFormat,
@@ -252,8 +252,8 @@ HRESULT texture2d::ensureStorage()
         return D3D_OK;
     // The fault seam can refuse a render target's storage at its first use.
     if (top.Usage & D3DUSAGE_RENDERTARGET)
-        if (const HRESULT fault = faultState().take("TargetStorage"); FAILED(fault))
-            return fault;
+        if (const HRESULT refused = QEV_FAULT_RESULT(TargetStorage); FAILED(refused))
+            return refused;
     clearErrors();
     owner->glCache().bindTextureForUpload(GL_TEXTURE_2D, name.get());
     const pixelScale scale = owner->scaleFor(top.Usage);

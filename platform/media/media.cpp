@@ -1,5 +1,5 @@
 #include "platform/media/media.h"
-#include "platform/media/faults.h"
+#include "platform/core/faults.h"
 #include "platform/media/mpegframes.h"
 #include "platform/media/quiet.h"
 
@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <map>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -68,25 +67,6 @@ struct mediaGraph {
 };
 
 namespace {
-
-// [SECTION] faults
-
-std::map<std::string, HRESULT>& faults()
-{
-    static std::map<std::string, HRESULT> pending;
-    return pending;
-}
-
-// The injected result for this call, once; 0 when none.
-HRESULT injected(const char* call)
-{
-    auto it = faults().find(call);
-    if (it == faults().end())
-        return S_OK;
-    const HRESULT result = it->second;
-    faults().erase(it);
-    return result;
-}
 
 // [SECTION] audio output
 
@@ -178,8 +158,7 @@ HRESULT queryGraph(mediaGraph* graph, const IID& iid, void** out)
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    if (const HRESULT fault = injected("QueryInterface"))
-        return fault;
+    QEV_FAULT(QueryInterface);
     if (iid == IID_IGraphBuilder)
         *out = &graph->builder;
     else if (iid == IID_IMediaControl)
@@ -293,21 +272,11 @@ SDL_RWops* openFrames(const mediaSource& source)
 
 } // namespace
 
-void mediaFailNext(const char* call, HRESULT result)
-{
-    faults()[call] = result;
-}
-void mediaClearFaults()
-{
-    faults().clear();
-}
-
 // [SECTION] COM start-up
 
 HRESULT CoInitializeEx(void*, DWORD)
 {
-    if (const HRESULT fault = injected("CoInitializeEx"))
-        return fault;
+    QEV_FAULT(CoInitializeEx);
     static bool initialised = false;
     return std::exchange(initialised, true) ? S_FALSE : S_OK;
 }
@@ -317,8 +286,7 @@ HRESULT CoCreateInstance(const CLSID& clsid, void* outer, DWORD, const IID& iid,
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    if (const HRESULT fault = injected("CoCreateInstance"))
-        return fault;
+    QEV_FAULT(CoCreateInstance);
     if (!(clsid == CLSID_FilterGraph) || outer)
         return REGDB_E_CLASSNOTREG;
     if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0)
@@ -353,8 +321,7 @@ HRESULT IBaseFilter::FindPin(LPCWSTR id, IPin** pin)
     if (!pin)
         return E_POINTER;
     *pin = nullptr;
-    if (const HRESULT fault = injected("FindPin"))
-        return fault;
+    QEV_FAULT(FindPin);
     if (!id || std::wstring_view(id) != L"Output")
         return VFW_E_NOT_FOUND;
     ++source->references;
@@ -426,8 +393,7 @@ HRESULT IGraphBuilder::AddSourceFilter(LPCWSTR file, LPCWSTR, IBaseFilter** filt
     if (!filter)
         return E_POINTER;
     *filter = nullptr;
-    if (const HRESULT fault = injected("AddSourceFilter"))
-        return fault;
+    QEV_FAULT(AddSourceFilter);
     auto* source = new mediaSource;
     if (const HRESULT result = openFile(file, *source); FAILED(result)) {
         releaseSource(source);
@@ -445,8 +411,7 @@ HRESULT IGraphBuilder::AddFilter(IBaseFilter* filter, LPCWSTR)
 {
     if (!filter)
         return E_POINTER;
-    if (const HRESULT fault = injected("AddFilter"))
-        return fault;
+    QEV_FAULT(AddFilter);
     if (filter->source->graph)
         return filter->source->graph == graph ? S_OK : E_INVALIDARG;
     ++filter->source->references;
@@ -459,8 +424,7 @@ HRESULT IGraphBuilder::RemoveFilter(IBaseFilter* filter)
 {
     if (!filter)
         return E_POINTER;
-    if (const HRESULT fault = injected("RemoveFilter"))
-        return fault;
+    QEV_FAULT(RemoveFilter);
     auto it = std::find(graph->filters.begin(), graph->filters.end(), filter->source);
     if (it == graph->filters.end())
         return VFW_E_NOT_FOUND;
@@ -476,8 +440,7 @@ HRESULT IGraphBuilder::EnumFilters(IEnumFilters** enumerator)
     if (!enumerator)
         return E_POINTER;
     *enumerator = nullptr;
-    if (const HRESULT fault = injected("EnumFilters"))
-        return fault;
+    QEV_FAULT(EnumFilters);
     auto* state = new mediaEnumeration;
     state->filters = graph->filters;
     for (mediaSource* source : state->filters)
@@ -490,8 +453,7 @@ HRESULT IGraphBuilder::Render(IPin* pin)
 {
     if (!pin)
         return E_POINTER;
-    if (const HRESULT fault = injected("Render"))
-        return fault;
+    QEV_FAULT(Render);
     mediaSource& source = *pin->source;
     if (source.graph != graph)
         return VFW_E_NOT_IN_GRAPH;
@@ -532,8 +494,7 @@ ULONG IMediaControl::Release()
 
 HRESULT IMediaControl::Run()
 {
-    if (const HRESULT fault = injected("Run"))
-        return fault;
+    QEV_FAULT(Run);
     if (!graph->running) {
         graph->running = true;
         if (graph->paused && graph->audioOpen)
@@ -547,8 +508,7 @@ HRESULT IMediaControl::Run()
 
 HRESULT IMediaControl::Pause()
 {
-    if (const HRESULT fault = injected("Pause"))
-        return fault;
+    QEV_FAULT(Pause);
     if (graph->running && graph->audioOpen)
         Mix_PauseMusic();
     // Paused from a stop, Run starts at the position as from a stop.
@@ -559,8 +519,7 @@ HRESULT IMediaControl::Pause()
 
 HRESULT IMediaControl::Stop()
 {
-    if (const HRESULT fault = injected("Stop"))
-        return fault;
+    QEV_FAULT(Stop);
     if ((graph->running || graph->paused) && graph->audioOpen)
         Mix_HaltMusic();
     graph->running = false;
@@ -583,8 +542,7 @@ ULONG IMediaSeeking::Release()
 
 HRESULT IMediaSeeking::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG*, DWORD)
 {
-    if (const HRESULT fault = injected("SetPositions"))
-        return fault;
+    QEV_FAULT(SetPositions);
     if (!graph->rendered)
         return VFW_E_WRONG_STATE;
     // The stop position is always the end of the file.

@@ -6,7 +6,6 @@
 #include "d3d/screenquad.h"
 
 #include "app/exception.h"
-#include "platform/d3d9/faults.h"
 #include "tests/support/device.h"
 #include "tests/support/pixels.h"
 #include "tests/support/trace.h"

@@ -7,13 +7,14 @@
 
 #include "app/dxmain.h"
 #include "app/exception.h"
-#include "platform/d3d9/faults.h"
+#include "platform/core/faults.h"
 #include "tests/support/gpu.h"
 #include "tests/support/source.h"
 #include "tests/support/trace.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -40,12 +41,12 @@ protected:
         // The error dialog must not wait for a viewer: with no display it writes to the trace.
         qevtest::useOffscreenDriver();
     }
-    void TearDown() override { d3d9faults::reset(); }
+    void TearDown() override { faultseam::reset(); }
 };
 
 struct site {
     const char* name;
-    const char* failingCall; // armed in the stand-in; null for a site of the program's own
+    std::optional<fault> failingCall; // armed in the stand-in; none for a site of the program's own
     bool needsDevice;
     void (*prepare)();
     void (*act)();
@@ -70,7 +71,7 @@ void createDeviceTraced()
 void withdrawDepthFormats()
 {
     for (const D3DFORMAT f : depthStencilCandidates)
-        d3d9faults::setFormatSupported(f, false);
+        faultseam::setFormatSupported(f, false);
 }
 void fillTable()
 {
@@ -81,42 +82,43 @@ void fillTable()
 }
 
 const site sites[] = {
-    {"Direct3DCreate9", "Direct3DCreate9", false, none, [] { new display(); }, "d3d/dxbase.cpp",
-     "if (!direct3d)", logicMessage},
-    {"back-buffer format", "CheckDeviceFormat", false, none, createDeviceTraced, "d3d/dxbase.cpp",
-     "D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE", d3dMessage},
-    {"caps", "GetDeviceCaps", false, none, createDeviceTraced, "d3d/dxbase.cpp",
+    {"Direct3DCreate9", fault::Direct3DCreate9, false, none, [] { new display(); },
+     "d3d/dxbase.cpp", "if (!direct3d)", logicMessage},
+    {"back-buffer format", fault::CheckDeviceFormat, false, none, createDeviceTraced,
+     "d3d/dxbase.cpp", "D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE", d3dMessage},
+    {"caps", fault::GetDeviceCaps, false, none, createDeviceTraced, "d3d/dxbase.cpp",
      "GetDeviceCaps(0, D3DDEVTYPE_HAL, &dev->caps)", d3dMessage},
-    {"no depth format", nullptr, false, withdrawDepthFormats, createDeviceTraced, "d3d/dxbase.cpp",
-     "QEV_THROW(\"Lack of supporting depthstencil",
+    {"no depth format", std::nullopt, false, withdrawDepthFormats, createDeviceTraced,
+     "d3d/dxbase.cpp", "QEV_THROW(\"Lack of supporting depthstencil",
      "Lack of supporting depthstencil for this backbuffer format.."},
-    {"device creation", "CreateDevice", false, none, createDeviceTraced, "d3d/dxbase.cpp",
+    {"device creation", fault::CreateDevice, false, none, createDeviceTraced, "d3d/dxbase.cpp",
      "direct3d->CreateDevice(", d3dMessage},
-    {"back buffer", "GetBackBuffer", false, none, createDeviceTraced, "d3d/dxbase.cpp",
+    {"back buffer", fault::GetBackBuffer, false, none, createDeviceTraced, "d3d/dxbase.cpp",
      "GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO", d3dMessage},
-    {"depth surface", "GetDepthStencilSurface", false, none, createDeviceTraced, "d3d/dxbase.cpp",
-     "GetDepthStencilSurface(&dev->depthSurfaces[0])", d3dMessage},
-    {"begin: target", "SetRenderTarget", true, none, [] { dev->begin(0, 0, 7); },
+    {"depth surface", fault::GetDepthStencilSurface, false, none, createDeviceTraced,
+     "d3d/dxbase.cpp", "GetDepthStencilSurface(&dev->depthSurfaces[0])", d3dMessage},
+    {"begin: target", fault::SetRenderTarget, true, none, [] { dev->begin(0, 0, 7); },
      "d3d/dxdevice.cpp", "SetRenderTarget(0, targetSurfaces[target])", d3dMessage},
-    {"begin: depth", "SetDepthStencilSurface", true, none, [] { dev->begin(0, 0, 7); },
+    {"begin: depth", fault::SetDepthStencilSurface, true, none, [] { dev->begin(0, 0, 7); },
      "d3d/dxdevice.cpp", "SetDepthStencilSurface(depthSurfaces[target])", d3dMessage},
-    {"begin: index", nullptr, true, none, [] { dev->begin(device::maxTargets, 0, 7); },
+    {"begin: index", std::nullopt, true, none, [] { dev->begin(device::maxTargets, 0, 7); },
      "d3d/dxdevice.cpp", "target >= maxTargets", logicMessage},
-    {"present: target", "SetRenderTarget", true, none, [] { dev->present(); }, "d3d/dxdevice.cpp",
-     "SetRenderTarget(0, targetSurfaces[0])", d3dMessage},
-    {"present: depth", "SetDepthStencilSurface", true, none, [] { dev->present(); },
+    {"present: target", fault::SetRenderTarget, true, none, [] { dev->present(); },
+     "d3d/dxdevice.cpp", "SetRenderTarget(0, targetSurfaces[0])", d3dMessage},
+    {"present: depth", fault::SetDepthStencilSurface, true, none, [] { dev->present(); },
      "d3d/dxdevice.cpp", "SetDepthStencilSurface(depthSurfaces[0])", d3dMessage},
-    {"target texture", "CreateTexture", true, none,
+    {"target texture", fault::CreateTexture, true, none,
      [] { dev->createTarget(640, 480, D3DFMT_A8R8G8B8, 0); }, "d3d/dxdevice.cpp",
      "d3ddev->CreateTexture(", d3dMessage},
-    {"target surface", "GetSurfaceLevel", true, none,
+    {"target surface", fault::GetSurfaceLevel, true, none,
      [] { dev->createTarget(640, 480, D3DFMT_A8R8G8B8, 0); }, "d3d/dxdevice.cpp",
      "GetSurfaceLevel(0, &surface)", d3dMessage},
-    {"target depth", "CreateDepthStencilSurface", true, none,
+    {"target depth", fault::CreateDepthStencilSurface, true, none,
      [] { dev->createTarget(64, 64, D3DFMT_A8R8G8B8, -1); }, "d3d/dxdevice.cpp",
      "d3ddev->CreateDepthStencilSurface(", d3dMessage},
-    {"table full", nullptr, true, fillTable, [] { dev->createTarget(4, 4, D3DFMT_A8R8G8B8, 0); },
-     "d3d/dxdevice.cpp", "index >= maxTargets", logicMessage},
+    {"table full", std::nullopt, true, fillTable,
+     [] { dev->createTarget(4, 4, D3DFMT_A8R8G8B8, 0); }, "d3d/dxdevice.cpp", "index >= maxTargets",
+     logicMessage},
 };
 
 const site* current = nullptr;
@@ -129,12 +131,12 @@ TEST_F(faults, everySiteReachesTheProgramEntryWithItsFileLineAndMessage)
             createDevice();
         s.prepare();
         if (s.failingCall)
-            d3d9faults::failNext(s.failingCall, D3DERR_INVALIDCALL);
+            faultseam::failNext(*s.failingCall, D3DERR_INVALIDCALL);
         current = &s;
         int status = 0;
         const std::string trace =
             traceOf([&] { status = winMain(nullptr, [] { current->act(); }); });
-        d3d9faults::reset();
+        faultseam::reset();
         EXPECT_EQ(status, 1);
         EXPECT_NE(trace.find("d3d exception catched\n"), std::string::npos) << trace;
         const std::string file = s.file;
@@ -149,14 +151,16 @@ TEST_F(faults, everySiteReachesTheProgramEntryWithItsFileLineAndMessage)
 TEST_F(faults, aFailedTargetCreationLeavesTheTableAsItWas)
 {
     const struct {
-        const char* call;
+        fault call;
         int depthSource;
-    } cases[] = {{"CreateTexture", 0}, {"GetSurfaceLevel", 0}, {"CreateDepthStencilSurface", -1}};
+    } cases[] = {{fault::CreateTexture, 0},
+                 {fault::GetSurfaceLevel, 0},
+                 {fault::CreateDepthStencilSurface, -1}};
     createDevice();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.call);
+        SCOPED_TRACE(faultseam::name(c.call));
         const int count = dev->targetCount;
-        d3d9faults::failNext(c.call, E_OUTOFMEMORY);
+        faultseam::failNext(c.call, E_OUTOFMEMORY);
         EXPECT_THROW(traceOf([&] { dev->createTarget(64, 64, D3DFMT_A8R8G8B8, c.depthSource); }),
                      qev_d3d::exception);
         EXPECT_EQ(dev->targetCount, count);
@@ -182,9 +186,9 @@ TEST_F(faults, aDepthSourceThatIsNoEntryIsRefused)
 
 TEST_F(faults, withoutShadowMapsTheDeviceStartsWithAWarningAndTheNextTargetIsOne)
 {
-    for (const char* call : {"CreateTexture", "CreateDepthStencilSurface"}) {
-        SCOPED_TRACE(call);
-        d3d9faults::failNext(call, D3DERR_OUTOFVIDEOMEMORY);
+    for (const fault call : {fault::CreateTexture, fault::CreateDepthStencilSurface}) {
+        SCOPED_TRACE(faultseam::name(call));
+        faultseam::failNext(call, D3DERR_OUTOFVIDEOMEMORY);
         device* made = nullptr;
         const std::string trace =
             traceOf([&] { made = (new display())->createDevice(demoConfig); });
@@ -202,7 +206,7 @@ TEST_F(faults, withoutShadowMapsTheDeviceStartsWithAWarningAndTheNextTargetIsOne
 
 TEST_F(faults, withoutHardwareTransformAndLightingTheDeviceTakesSoftwareVertexProcessing)
 {
-    d3d9faults::setDevCaps(0);
+    faultseam::setDevCaps(0);
     device* made = makeDevice();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(displayConfiguration.hardwareVertexProcessing, 0) << "written back";

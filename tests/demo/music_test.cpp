@@ -3,7 +3,7 @@
 #include "demo/playmusic.h"
 
 #include "app/exception.h"
-#include "platform/media/faults.h"
+#include "platform/core/faults.h"
 #include "tone.h"
 
 #include <SDL_mixer.h>
@@ -116,7 +116,7 @@ protected:
     void TearDown() override
     {
         releasePlayer(player);
-        mediaClearFaults();
+        faultseam::reset();
         fs::current_path(previous);
         std::error_code ignored;
         fs::permissions(root / "cwd" / "brumvalp.mp3", fs::perms::owner_all, ignored);
@@ -511,20 +511,28 @@ TEST_F(musicTest, aMissingSoundCardLeavesNoTrace)
 
 // [SECTION] failing graph calls
 
+// Each case is named by its point.
+std::string faultName(const ::testing::TestParamInfo<fault>& info)
+{
+    return faultseam::name(info.param);
+}
+
 // Each call that play makes stops the sequence when it fails, and the demo stays silent.
-class failingCallTest : public musicTest, public ::testing::WithParamInterface<const char*> {};
+class failingCallTest : public musicTest, public ::testing::WithParamInterface<fault> {};
 
 TEST_P(failingCallTest, leavesTheOutputSilent)
 {
     writeBytes("brumvalp.mp3", toneMp3());
-    mediaFailNext(GetParam(), E_FAIL);
+    faultseam::failNext(GetParam(), E_FAIL);
     EXPECT_TRUE(silent(playBriefly()));
 }
 
 INSTANTIATE_TEST_SUITE_P(music, failingCallTest,
-                         ::testing::Values("AddSourceFilter", "FindPin", "Stop", "EnumFilters",
-                                           "RemoveFilter", "AddFilter", "Render", "SetPositions",
-                                           "Run"));
+                         ::testing::Values(fault::AddSourceFilter, fault::FindPin, fault::Stop,
+                                           fault::EnumFilters, fault::RemoveFilter,
+                                           fault::AddFilter, fault::Render, fault::SetPositions,
+                                           fault::Run),
+                         faultName);
 
 TEST_F(musicTest, playWithoutAGraphDoesNothing)
 {
@@ -535,25 +543,27 @@ TEST_F(musicTest, playWithoutAGraphDoesNothing)
 
 // [SECTION] initialisation
 
-class failingInitTest : public musicTest, public ::testing::WithParamInterface<const char*> {};
+class failingInitTest : public musicTest, public ::testing::WithParamInterface<fault> {};
 
 TEST_P(failingInitTest, isFatalWithTheFileTag)
 {
-    mediaFailNext(GetParam(), E_OUTOFMEMORY);
+    faultseam::failNext(GetParam(), E_OUTOFMEMORY);
     EXPECT_EQ(player.init(), E_OUTOFMEMORY);
     releasePlayer(player);
-    mediaFailNext(GetParam(), E_OUTOFMEMORY);
+    faultseam::failNext(GetParam(), E_OUTOFMEMORY);
     EXPECT_THROW(player.initOrThrow(), qev_d3d::exception);
     EXPECT_STREQ(qev_d3d::errorRecord.file, ".\\playmusic");
     EXPECT_STREQ(qev_d3d::errorRecord.message, "auto throw(d3d)");
 }
 
 INSTANTIATE_TEST_SUITE_P(music, failingInitTest,
-                         ::testing::Values("CoInitializeEx", "CoCreateInstance", "QueryInterface"));
+                         ::testing::Values(fault::CoInitializeEx, fault::CoCreateInstance,
+                                           fault::QueryInterface),
+                         faultName);
 
 TEST_F(musicTest, anAlreadyInitialisedThreadStillGetsAGraph)
 {
-    mediaFailNext("CoInitializeEx", S_FALSE);
+    faultseam::failNext(fault::CoInitializeEx, S_FALSE);
     EXPECT_NO_THROW(player.initOrThrow());
     EXPECT_NE(player.graph, nullptr);
     EXPECT_NE(player.control, nullptr);

@@ -3,12 +3,13 @@
 // destroys exactly the two textures (with their trace lines) when the content goes.
 #include "app/exception.h"
 #include "demo/content.h"
-#include "platform/d3d9/faults.h"
+#include "platform/core/faults.h"
 #include "tests/support/source.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -16,10 +17,10 @@ namespace {
 
 // Builds the content in a child process, with `failing` (if any) made to fail once; ends with 3
 // after a reported failure, 0 after a complete start-up and the content's destruction.
-[[noreturn]] void startUp(const char* failing)
+[[noreturn]] void startUp(std::optional<fault> failing)
 {
     if (failing)
-        d3d9faults::failNext(failing, D3DERR_OUTOFVIDEOMEMORY);
+        faultseam::failNext(*failing, D3DERR_OUTOFVIDEOMEMORY);
     try {
         content c;
         std::fprintf(stderr, "STARTED\n");
@@ -42,17 +43,18 @@ TEST(startupDeathTest, noiseVolumeFailuresAreReportedFromMain)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct {
-        const char* call;
+        fault call;
         const char* site;
     } cases[] = {
-        {"CreateVolumeTexture", "if (created != D3D_OK)"},
-        {"LockBox", "volume->LockBox(0, &box, nullptr, 0)"},
+        {fault::CreateVolumeTexture, "if (created != D3D_OK)"},
+        {fault::LockBox, "volume->LockBox(0, &box, nullptr, 0)"},
     };
     for (const auto& c : cases) {
         const std::string expected = std::string(texturesDestroyed) + "FAILED \\.\\\\main " +
                                      std::to_string(qevtest::throwLine("demo/main.cpp", c.site)) +
                                      " auto throw\\(d3d\\)\n$";
-        EXPECT_EXIT(startUp(c.call), testing::ExitedWithCode(3), expected) << c.call;
+        EXPECT_EXIT(startUp(c.call), testing::ExitedWithCode(3), expected)
+            << faultseam::name(c.call);
     }
 }
 
@@ -60,7 +62,7 @@ TEST(startupDeathTest, theContentDestroysItsTwoGeneratedTexturesLast)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // After "STARTED" the content goes: the volumes write nothing, each texture two lines.
-    EXPECT_EXIT(startUp(nullptr), testing::ExitedWithCode(0),
+    EXPECT_EXIT(startUp(std::nullopt), testing::ExitedWithCode(0),
                 std::string("target [0-9]+ har xres = 640 och yres = 480!\n(.|\n)*STARTED\n") +
                     texturesDestroyed + "$");
 }

@@ -2,7 +2,7 @@
 // vertices drawText writes (read from the vertex buffer) and the pixels they give (read back).
 #include "font/font.h"
 
-#include "platform/d3d9/faults.h"
+#include "platform/core/faults.h"
 #include "platform/gdi/gdi.h"
 #include "tests/support/device.h"
 #include "tests/support/pixels.h"
@@ -497,17 +497,17 @@ TEST(drawText, captionIsLegible)
 TEST(build, reportsAFailingTextureAndThenDrawsNothing)
 {
     struct failure {
-        const char* call;
+        fault call;
         HRESULT result;
-    } failures[] = {{"CreateTexture", E_OUTOFMEMORY},
-                    {"CreateVertexBuffer", D3DERR_OUTOFVIDEOMEMORY},
-                    {"LockRect", D3DERR_INVALIDCALL}};
+    } failures[] = {{fault::CreateTexture, E_OUTOFMEMORY},
+                    {fault::CreateVertexBuffer, D3DERR_OUTOFVIDEOMEMORY},
+                    {fault::LockRect, D3DERR_INVALIDCALL}};
     for (const failure& fail : failures) {
-        SCOPED_TRACE(fail.call);
+        SCOPED_TRACE(faultseam::name(fail.call));
         font broken(fontTestDevice());
-        d3d9faults::failNext(fail.call, fail.result);
+        faultseam::failNext(fail.call, fail.result);
         EXPECT_EQ(broken.build(), fail.result);
-        d3d9faults::reset();
+        faultseam::reset();
         EXPECT_EQ(broken.vertexBuffer, nullptr);
         const std::vector<std::uint32_t> pixels = drawAndRead(0x00808080, [&] {
             EXPECT_EQ(
@@ -522,9 +522,9 @@ TEST(build, reportsAFailingTextureAndThenDrawsNothing)
 TEST(build, succeedsAgainAfterAFailure)
 {
     font f(fontTestDevice());
-    d3d9faults::failNext("CreateVertexBuffer", E_OUTOFMEMORY);
+    faultseam::failNext(fault::CreateVertexBuffer, E_OUTOFMEMORY);
     EXPECT_EQ(f.build(), E_OUTOFMEMORY);
-    d3d9faults::reset();
+    faultseam::reset();
     EXPECT_EQ(f.build(), D3D_OK);
     EXPECT_EQ(f.scale, 1.0f);
     EXPECT_NE(f.vertexBuffer, nullptr);

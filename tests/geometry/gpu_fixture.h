@@ -4,7 +4,7 @@
 
 #include "app/exception.h"
 #include "d3d/dxdevice.h"
-#include "platform/d3d9/faults.h"
+#include "platform/core/faults.h"
 #include "tests/support/device.h"
 #include "tests/support/pixels.h"
 #include "tests/support/trace.h"
@@ -39,7 +39,7 @@ void expectFailure(F&& fn, const char* message, const char* file)
         thrown = true;
     }
     testing::internal::GetCapturedStderr();
-    d3d9faults::reset();
+    faultseam::reset();
     ASSERT_TRUE(thrown) << message << " from " << file;
     EXPECT_STREQ(qev_d3d::errorRecord.message, message);
     EXPECT_STREQ(qev_d3d::errorRecord.file, file);

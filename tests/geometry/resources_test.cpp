@@ -91,10 +91,10 @@ TEST(texture, writesTheDestructorTraceAndReportsFailures)
     auto* t = new texture(testDevice(), image.data(), 256, 256, -1);
     EXPECT_EQ(traceOf([&] { delete t; }), "entering ~texture..\nleaving ~texture..\n");
 
-    d3d9faults::failNext("CreateTexture", E_OUTOFMEMORY);
+    faultseam::failNext(fault::CreateTexture, E_OUTOFMEMORY);
     expectFailure([&] { texture(testDevice(), image.data(), 256, 256, -1); }, "auto throw(d3d)",
                   ".\\dxtexture");
-    d3d9faults::failCall("LockRect", 2, D3DERR_INVALIDCALL);
+    faultseam::failCall(fault::LockRect, 2, D3DERR_INVALIDCALL);
     expectFailure([&] { texture(testDevice(), image.data(), 256, 256, -1); }, "auto throw(d3d)",
                   ".\\dxtexture");
 }
@@ -192,11 +192,11 @@ TEST(vertexbuffer, refusesCountsBeyondTenChunksAndReportsDeviceFailures)
                   ".\\dxvertexbuffer");
     expectFailure([&] { vertexbuffer(dev, -1, true, 1, false, true); }, "auto throw(logic)",
                   ".\\dxvertexbuffer");
-    d3d9faults::failNext("CreateVertexDeclaration", E_FAIL);
+    faultseam::failNext(fault::CreateVertexDeclaration, E_FAIL);
     expectFailure([&] { vertexbuffer(dev, 3, true, 1, false, true); }, "auto throw(d3d)",
                   ".\\dxvertexbuffer");
     for (int skip : {0, 1, 2}) {
-        d3d9faults::failCall("CreateVertexBuffer", skip, E_OUTOFMEMORY);
+        faultseam::failCall(fault::CreateVertexBuffer, skip, E_OUTOFMEMORY);
         expectFailure([&] { vertexbuffer(dev, 150000, true, 1, false, true); }, "auto throw(d3d)",
                       ".\\dxvertexbuffer");
     }
@@ -204,7 +204,7 @@ TEST(vertexbuffer, refusesCountsBeyondTenChunksAndReportsDeviceFailures)
     vertexbuffer vb(dev, 100, true, 1, false, true);
     vertexbuffer empty(dev, 100, true, 1, false, false);
     testing::internal::GetCapturedStderr();
-    d3d9faults::failNext("Lock", D3DERR_INVALIDCALL);
+    faultseam::failNext(fault::Lock, D3DERR_INVALIDCALL);
     expectFailure([&] { vb.upload(); }, "auto throw(d3d)", ".\\dxvertexbuffer");
     expectFailure([&] { vb.drawPoints(101); }, "auto throw(logic)", ".\\dxvertexbuffer");
     // Without chunks an upload does nothing and a draw fails.
@@ -258,16 +258,16 @@ TEST(vertexbuffer, drawTrianglesRunsOnAcrossChunks)
     EXPECT_FALSE(litAt(pixels, 0.5f, -0.5f));
 
     // Two draws: a failure armed for the second DrawPrimitive fires.
-    d3d9faults::failCall("DrawPrimitive", 1, E_FAIL);
+    faultseam::failCall(fault::DrawPrimitive, 1, E_FAIL);
     expectFailure([&] { vb.drawTriangles(30000); }, "auto throw(d3d)", ".\\dxvertexbuffer");
     // One draw: 21845 triangles fit the first chunk.
-    d3d9faults::failCall("DrawPrimitive", 1, E_FAIL);
+    faultseam::failCall(fault::DrawPrimitive, 1, E_FAIL);
     EXPECT_NO_THROW(vb.drawTriangles(21845));
-    d3d9faults::reset();
+    faultseam::reset();
     // 0 draws nothing at all.
-    d3d9faults::failNext("DrawPrimitive", E_FAIL);
+    faultseam::failNext(fault::DrawPrimitive, E_FAIL);
     EXPECT_NO_THROW(vb.drawTriangles(0));
-    d3d9faults::reset();
+    faultseam::reset();
     // More triangles than the chunks hold is refused rather than read past the last chunk.
     expectFailure([&] { vb.drawTriangles(50001); }, "auto throw(d3d)", ".\\dxvertexbuffer");
 }
@@ -412,9 +412,9 @@ TEST(indexbuffer, refusesEmptyAndOversizedCountsAndReportsDeviceFailures)
     device* dev = testDevice();
     for (int count : {0, -3, 655351})
         expectFailure([&] { indexbuffer(dev, count); }, "auto throw(logic)", ".\\dxindexbuffer");
-    d3d9faults::failNext("CreateIndexBuffer", E_OUTOFMEMORY);
+    faultseam::failNext(fault::CreateIndexBuffer, E_OUTOFMEMORY);
     expectFailure([&] { indexbuffer(dev, 36); }, "auto throw(d3d)", ".\\dxindexbuffer");
-    d3d9faults::failNext("Lock", D3DERR_INVALIDCALL);
+    faultseam::failNext(fault::Lock, D3DERR_INVALIDCALL);
     expectFailure([&] { indexbuffer(dev, 36); }, "auto throw(d3d)", ".\\dxindexbuffer");
     testing::internal::CaptureStderr();
     indexbuffer untied(dev, 36);
@@ -593,9 +593,9 @@ TEST(mesh, drawsIndexedAndPlainTriangleListsWithItsWorldMatrix)
 
     // An index buffer of 36 indices is one DrawIndexedPrimitive of 12 triangles.
     auto box = meshOf(quad, std::vector<int>(36, 0));
-    d3d9faults::failCall("DrawIndexedPrimitive", 1, E_FAIL);
+    faultseam::failCall(fault::DrawIndexedPrimitive, 1, E_FAIL);
     EXPECT_NO_THROW(box->draw());
-    d3d9faults::reset();
+    faultseam::reset();
 }
 
 } // namespace

@@ -133,9 +133,9 @@ TEST(densityvolume, polygoniseKeepsEveryTriangleAndResetsTheGrids)
     // An empty grid leaves nothing to draw.
     EXPECT_EQ(v->polygonise(), 0);
     EXPECT_EQ(v->vertexCount, 0);
-    d3d9faults::failNext("DrawPrimitive", E_FAIL);
+    faultseam::failNext(fault::DrawPrimitive, E_FAIL);
     EXPECT_NO_THROW(v->draw());
-    d3d9faults::reset();
+    faultseam::reset();
 }
 
 TEST(densityvolume, theDemosCloudIsTheClosedSurfaceOf656Triangles)

@@ -2,8 +2,8 @@
 // locking, reference counting, presentation.
 #include "tests/platform/d3d9/fixture.h"
 
+#include "platform/core/faults.h"
 #include "platform/d3d9/device.h"
-#include "platform/d3d9/faults.h"
 #include "platform/d3d9/resources.h"
 
 #include <epoxy/gl.h>
@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        d3d9faults::reset();
+        faultseam::reset();
         if (dev) {
             EXPECT_EQ(dev->Release(), 0u);
         }
@@ -140,7 +140,7 @@ TEST_F(freshDevice, AProgramThatDoesNotBuildIsReportedOnceAndFailsEveryDrawNeedi
                                {0, 48, 0.5f, 1, 0xFFFFFFFF, 0, 1}};
     dev->SetFVF(rhwFvf);
     auto draw = [&] { return dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(rhwVertex)); };
-    d3d9faults::failNext("CompileShader", E_FAIL);
+    faultseam::failNext(fault::CompileShader, E_FAIL);
     ::testing::internal::CaptureStderr();
     const HRESULT first = draw(), second = draw();
     const std::string log = ::testing::internal::GetCapturedStderr();
@@ -308,7 +308,7 @@ TEST_F(freshDevice, RefusesParametersItCannotHonour)
 
 TEST_F(freshDevice, HardwareVertexProcessingNeedsTheCap)
 {
-    d3d9faults::setDevCaps(0);
+    faultseam::setDevCaps(0);
     D3DCAPS9 caps{};
     ASSERT_EQ(shared().d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
     EXPECT_EQ(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT, 0u);
@@ -318,12 +318,12 @@ TEST_F(freshDevice, HardwareVertexProcessingNeedsTheCap)
 
 TEST_F(freshDevice, FaultSeamFailsTheNextNamedCallOnly)
 {
-    d3d9faults::failNext("CreateDevice", E_OUTOFMEMORY);
+    faultseam::failNext(fault::CreateDevice, E_OUTOFMEMORY);
     EXPECT_EQ(create(), E_OUTOFMEMORY);
     EXPECT_EQ(dev, nullptr);
     ASSERT_EQ(create(), D3D_OK);
 
-    d3d9faults::failCall("CreateTexture", 1, D3DERR_OUTOFVIDEOMEMORY);
+    faultseam::failCall(fault::CreateTexture, 1, D3DERR_OUTOFVIDEOMEMORY);
     IDirect3DTexture9* a = nullptr;
     IDirect3DTexture9* b = nullptr;
     IDirect3DTexture9* c = nullptr;
@@ -335,7 +335,7 @@ TEST_F(freshDevice, FaultSeamFailsTheNextNamedCallOnly)
     EXPECT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &c, nullptr),
               D3D_OK);
 
-    d3d9faults::failNext("LockRect", D3DERR_INVALIDCALL);
+    faultseam::failNext(fault::LockRect, D3DERR_INVALIDCALL);
     D3DLOCKED_RECT locked{};
     EXPECT_EQ(a->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(a->LockRect(0, &locked, nullptr, 0), D3D_OK);
@@ -345,7 +345,7 @@ TEST_F(freshDevice, FaultSeamFailsTheNextNamedCallOnly)
     ASSERT_EQ(c->GetSurfaceLevel(0, &level), D3D_OK); // not a render target
     EXPECT_EQ(dev->SetRenderTarget(0, level), D3DERR_INVALIDCALL);
     level->Release();
-    d3d9faults::failNext("SetRenderTarget", E_FAIL);
+    faultseam::failNext(fault::SetRenderTarget, E_FAIL);
     IDirect3DSurface9* bb = nullptr;
     dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
     EXPECT_EQ(dev->SetRenderTarget(0, bb), E_FAIL);
@@ -358,7 +358,7 @@ TEST_F(freshDevice, FaultSeamFailsTheNextNamedCallOnly)
 TEST(direct3d, CreateRefusesAnotherSdkVersionAndObeysTheSeam)
 {
     EXPECT_EQ(Direct3DCreate9(31), nullptr);
-    d3d9faults::failNext("Direct3DCreate9", E_FAIL);
+    faultseam::failNext(fault::Direct3DCreate9, E_FAIL);
     EXPECT_EQ(Direct3DCreate9(D3D_SDK_VERSION), nullptr);
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
@@ -383,10 +383,10 @@ TEST(direct3d, CapsReportEightTexturesHardwareLightingAndTheGlPointRange)
     EXPECT_EQ(caps.MaxPointSize, range[1]);
     EXPECT_GE(caps.MaxPointSize, 64.0f);
 
-    d3d9faults::setMaxSimultaneousTextures(2);
+    faultseam::setMaxSimultaneousTextures(2);
     ASSERT_EQ(shared().d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
     EXPECT_EQ(caps.MaxSimultaneousTextures, 2u);
-    d3d9faults::reset();
+    faultseam::reset();
     EXPECT_EQ(shared().d3d->GetDeviceCaps(1, D3DDEVTYPE_HAL, &caps), D3DERR_INVALIDCALL);
 }
 
@@ -458,7 +458,7 @@ TEST(direct3d, WithdrawnFormatsAreRefusedUntilReset)
 {
     ASSERT_NE(shared().dev, nullptr);
     IDirect3D9* d3d = shared().d3d;
-    d3d9faults::setFormatSupported(D3DFMT_D24S8, false);
+    faultseam::setFormatSupported(D3DFMT_D24S8, false);
     EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
                                      D3DRTYPE_SURFACE, D3DFMT_D24S8),
               D3DERR_NOTAVAILABLE);
@@ -466,12 +466,12 @@ TEST(direct3d, WithdrawnFormatsAreRefusedUntilReset)
     EXPECT_EQ(shared().dev->CreateDepthStencilSurface(8, 8, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0,
                                                       FALSE, &s, nullptr),
               D3DERR_INVALIDCALL);
-    d3d9faults::setFormatSupported(D3DFMT_G16R16, false);
+    faultseam::setFormatSupported(D3DFMT_G16R16, false);
     IDirect3DTexture9* t = nullptr;
     EXPECT_EQ(shared().dev->CreateTexture(1024, 1024, 1, D3DUSAGE_RENDERTARGET, D3DFMT_G16R16,
                                           D3DPOOL_DEFAULT, &t, nullptr),
               D3DERR_INVALIDCALL);
-    d3d9faults::reset();
+    faultseam::reset();
     EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
                                      D3DRTYPE_SURFACE, D3DFMT_D24S8),
               D3D_OK);
@@ -779,12 +779,12 @@ TEST_F(resources, TargetStorageRefusedAtFirstUseFailsThatUseOnly)
     ASSERT_EQ(dev->SetRenderTarget(0, level), D3D_OK);
     ASSERT_EQ(dev->SetDepthStencilSurface(depth), D3D_OK);
     const DWORD both = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
-    d3d9faults::failNext("TargetStorage", D3DERR_OUTOFVIDEOMEMORY); // the colour's
+    faultseam::failNext(fault::TargetStorage, D3DERR_OUTOFVIDEOMEMORY); // the colour's
     EXPECT_EQ(dev->Clear(0, nullptr, both, 0xFF0000FF, 1, 0), D3DERR_OUTOFVIDEOMEMORY);
-    d3d9faults::failCall("TargetStorage", 1, D3DERR_OUTOFVIDEOMEMORY); // made; the depth's not
+    faultseam::failCall(fault::TargetStorage, 1, D3DERR_OUTOFVIDEOMEMORY); // made; the depth's not
     EXPECT_EQ(dev->Clear(0, nullptr, both, 0xFF0000FF, 1, 0), D3DERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(dev->Clear(0, nullptr, both, 0xFF0000FF, 1, 0), D3D_OK);
-    d3d9faults::reset();
+    faultseam::reset();
     std::vector<std::uint32_t> pixels;
     ASSERT_EQ(qev_d3d9::readBack(level, pixels), D3D_OK);
     ASSERT_EQ(pixels.size(), 16u * 16);
@@ -802,7 +802,7 @@ TEST_F(resources, TargetStorageRefusedAtFirstUseFailsThatUseOnly)
     dev->SetRenderState(D3DRS_LIGHTING, FALSE);
     dev->SetFVF(rhwFvf);
     dev->SetTexture(0, sampled);
-    d3d9faults::failNext("TargetStorage", D3DERR_OUTOFVIDEOMEMORY);
+    faultseam::failNext(fault::TargetStorage, D3DERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(rhwVertex)),
               D3DERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(rhwVertex)), D3D_OK);
@@ -1089,12 +1089,12 @@ TEST_F(ranges, AFailedUniformUploadFailsTheDrawAndTheNextDrawUploadsAgain)
 {
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
     dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF123456); // the uniform block must go up
-    d3d9faults::failNext("UploadUniforms", E_FAIL);
+    faultseam::failNext(fault::UploadUniforms, E_FAIL);
     EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2), D3DERR_DRIVERINTERNALERROR);
     EXPECT_FALSE(drewSomething());
     EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2), D3D_OK);
     EXPECT_TRUE(drewSomething());
-    d3d9faults::reset();
+    faultseam::reset();
 }
 
 TEST_F(ranges, AnotherDevicesBuffersAndDeclarationsAreRefused)

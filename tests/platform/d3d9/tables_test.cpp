@@ -1,7 +1,7 @@
 // The pure translations of the stand-in: enumerations to GL, vertex layouts, format support, the
 // fixed-function key made from the API state and the key's generated programs. No display needed.
+#include "platform/core/faults.h"
 #include "platform/d3d9/apistate.h"
-#include "platform/d3d9/faults.h"
 #include "platform/d3d9/ffkey.h"
 #include "platform/d3d9/fixedfunction.h"
 #include "platform/d3d9/formats.h"
@@ -208,7 +208,7 @@ TEST(vertexLayouts, DeclarationsOfPositionNormalColourAndCoordinates)
 
 TEST(formatTable, UsagesMatchWhatTheStandInCreates)
 {
-    d3d9faults::reset();
+    faultseam::reset();
     EXPECT_TRUE(formatUsable(D3DFMT_A8R8G8B8, 0, D3DRTYPE_TEXTURE));
     EXPECT_TRUE(formatUsable(D3DFMT_A8R8G8B8, D3DUSAGE_DYNAMIC, D3DRTYPE_TEXTURE));
     EXPECT_TRUE(formatUsable(D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE));

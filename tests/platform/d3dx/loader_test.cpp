@@ -3,7 +3,7 @@
 // every kind of bad file refused without a texture; nothing in the trace.
 #include "platform/d3dx/d3dx9.h"
 
-#include "platform/d3d9/faults.h"
+#include "platform/core/faults.h"
 #include "platform/d3d9/inspect.h"
 #include "platform/d3dx/imageprefetch.h"
 #include "tests/platform/d3d9/fixture.h"
@@ -421,14 +421,14 @@ TEST_F(loader, absentArgumentsAndDeviceFailures)
     EXPECT_EQ(D3DXCreateTextureFromFileA(d3ddev, nullptr, &texture), D3DERR_INVALIDCALL);
     EXPECT_EQ(D3DXCreateTextureFromFileA(d3ddev, good.c_str(), nullptr), D3DERR_INVALIDCALL);
 
-    for (const char* call : {"CreateTexture", "LockRect"}) {
-        SCOPED_TRACE(call);
-        d3d9faults::failNext(call, E_OUTOFMEMORY);
+    for (const fault call : {fault::CreateTexture, fault::LockRect}) {
+        SCOPED_TRACE(faultseam::name(call));
+        faultseam::failNext(call, E_OUTOFMEMORY);
         texture = reinterpret_cast<IDirect3DTexture9*>(&texture);
         EXPECT_EQ(D3DXCreateTextureFromFileA(d3ddev, good.c_str(), &texture), E_OUTOFMEMORY);
         EXPECT_EQ(texture, nullptr);
     }
-    d3d9faults::reset();
+    faultseam::reset();
 }
 
 } // namespace
