@@ -7,9 +7,14 @@
 
 scene sceneAt(float t)
 {
-    if ((t > 20.0f && t < 50.0f) || t > 64.0f)
-        return scene::cloud;
-    return scene::tunnel;
+    scene current = scene::tunnel;
+    for (const chapter& c : chapters) {
+        if (c.what == chapter::tunnel && t >= c.start)
+            current = scene::tunnel;
+        else if (c.what == chapter::cloud && t > c.start)
+            current = scene::cloud;
+    }
+    return current;
 }
 
 // [SECTION] Tunnel
@@ -114,16 +119,16 @@ faceLayout faceLayoutAt(float t)
 
 int pictureAt(float t, float& into)
 {
+    // The time into a picture is taken down by each later start passed, step by step, as the
+    // pictures were timed.
     int picture = -1;
-    if (t > 60.0f) {
-        picture = 0;
-        into = t - 60.0f;
-    }
-    for (float start = 70.0f; start <= 100.0f; start += 10.0f) {
-        if (t > start) {
-            ++picture;
-            into -= 10.0f;
-        }
+    float previous = 0.0f;
+    for (const chapter& c : chapters) {
+        if (c.what != chapter::picture || !(t > c.start))
+            continue;
+        into = picture < 0 ? t - c.start : into - (c.start - previous);
+        previous = c.start;
+        ++picture;
     }
     return picture;
 }

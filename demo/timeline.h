@@ -11,12 +11,30 @@
 
 #include "d3d/math.h"
 
-// [SECTION] Scene selection
+// [SECTION] Chapters
 
 enum class scene { tunnel, cloud };
 
-// Tunnel when t <= 20 or 50 <= t <= 64, cloud otherwise: tunnel 0-20 s, cloud 20-50 s,
-// tunnel 50-64 s, cloud from 64 s on.
+// Where each scene starts and where each picture begins to zoom: the one table of the timeline's
+// times, which scene selection, the pictures and a player's chapter list all read.
+struct chapter {
+    enum kind { tunnel, cloud, picture } what;
+    float start;
+    const char* name;
+};
+constexpr chapter chapters[] = {
+    {chapter::tunnel, 0.0f, "tunnel"},        {chapter::cloud, 20.0f, "cloud"},
+    {chapter::tunnel, 50.0f, "tunnel again"}, {chapter::picture, 60.0f, "picture 1"},
+    {chapter::cloud, 64.0f, "cloud again"},   {chapter::picture, 70.0f, "picture 2"},
+    {chapter::picture, 80.0f, "picture 3"},   {chapter::picture, 90.0f, "picture 4"},
+    {chapter::picture, 100.0f, "end picture"},
+};
+
+// [SECTION] Scene selection
+
+// The scene of the last scene chapter begun, where a tunnel keeps the instants at both its ends:
+// tunnel when t <= 20 or 50 <= t <= 64, cloud otherwise (tunnel 0-20 s, cloud 20-50 s,
+// tunnel 50-64 s, cloud from 64 s on).
 scene sceneAt(float t);
 
 // [SECTION] Tunnel
@@ -87,5 +105,5 @@ faceLayout faceLayoutAt(float t);
 // [SECTION] Pictures
 
 // The picture that zooms at t: 0 to 3 for pictures 1 to 4, 4 for the end picture, -1 for none;
-// `into` receives the time into that picture.
+// `into` receives the time into that picture. A picture begins just after its chapter's start.
 int pictureAt(float t, float& into);
