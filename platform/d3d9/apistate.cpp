@@ -265,6 +265,30 @@ void apiState::releaseObjects()
     indices.reset();
 }
 
+void apiState::copyBlockState(const apiState& from)
+{
+    std::memcpy(renderStates, from.renderStates, sizeof renderStates);
+    std::memcpy(stageStates, from.stageStates, sizeof stageStates);
+    std::memcpy(samplerStates, from.samplerStates, sizeof samplerStates);
+    world = from.world;
+    view = from.view;
+    projection = from.projection;
+    std::memcpy(textureMatrices, from.textureMatrices, sizeof textureMatrices);
+    material = from.material;
+    lights = from.lights;
+    for (int i = 0; i < caps::MaxTextureStages; ++i) {
+        textures[i].reset(from.textures[i].get());
+        textureTypes[i] = from.textureTypes[i];
+    }
+    viewport = from.viewport;
+    fvf = from.fvf;
+    declaration.reset(from.declaration.get());
+    stream0.reset(from.stream0.get());
+    streamOffset = from.streamOffset;
+    streamStride = from.streamStride;
+    indices.reset(from.indices.get());
+}
+
 // [SECTION] Setters
 
 unsigned apiState::setRenderState(D3DRENDERSTATETYPE state, DWORD value)

@@ -95,6 +95,9 @@ struct apiState {
     void reset(surface* backBuffer, surface* autoDepth);
     // Drops every reference the state holds (the device is going).
     void releaseObjects();
+    // Everything of `from` that a state block holds: all but the render target and the
+    // depth-stencil surface, with references of this state's own.
+    void copyBlockState(const apiState& from);
 
     // [SECTION] Setters: each stores its value and returns the dirty groups it changed
     unsigned setRenderState(D3DRENDERSTATETYPE state, DWORD value);

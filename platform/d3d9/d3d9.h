@@ -892,6 +892,24 @@ protected:
     IDirect3DVertexDeclaration9() = default;
 };
 
+enum D3DSTATEBLOCKTYPE : DWORD {
+    D3DSBT_ALL = 1,
+    D3DSBT_PIXELSTATE = 2,
+    D3DSBT_VERTEXSTATE = 3,
+    D3DSBT_FORCE_DWORD = 0x7FFFFFFF
+};
+
+// A saved copy of the device's state: every render, texture-stage and sampler state, the
+// transforms, lights and material, the bound textures, vertex format or declaration, stream 0,
+// indices and viewport; not the render target or depth-stencil surface (as the API has it).
+class IDirect3DStateBlock9 : public qev_d3d9::refCounted {
+public:
+    HRESULT Capture(); // the device's state now, into the block
+    HRESULT Apply();   // the block's state, onto the device
+protected:
+    IDirect3DStateBlock9() = default;
+};
+
 // Programmable shaders are not supported: only a null shader is ever set.
 class IDirect3DVertexShader9 : public qev_d3d9::refCounted {
 protected:
@@ -972,6 +990,8 @@ public:
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount,
                             const void* vertexData, UINT vertexStride);
 
+    // D3DSBT_ALL only: a block holding the device's state at creation.
+    HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** block);
     HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
                                     IDirect3DVertexDeclaration9** declaration);
     HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration);

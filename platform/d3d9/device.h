@@ -46,6 +46,12 @@ public:
     {
         dirty |= (state.*setter)(std::forward<Args>(args)...);
     }
+    // A state block's state onto the device: the next draw binds everything again.
+    void applyBlock(const apiState& saved)
+    {
+        state.copyBlockState(saved);
+        dirty = dirtyAll;
+    }
     const D3DPRESENT_PARAMETERS& presentation() const { return presentParameters; }
     surface* backBufferSurface() const { return backBuffer.get(); }
     bool beginScene(); // false when a scene is already open

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -31,6 +32,8 @@ const IID IID_IMediaControl = {
     0x56A868B1, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 const IID IID_IMediaSeeking = {
     0x36B73880, 0xC2C8, 0x11CF, {0x8B, 0x46, 0x00, 0x80, 0x5F, 0x6C, 0xEF, 0x60}};
+const IID IID_IBasicAudio = {
+    0x56A868B3, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 
 // [SECTION] objects
 
@@ -58,6 +61,8 @@ struct mediaGraph {
     IGraphBuilder builder{this};
     IMediaControl control{this};
     IMediaSeeking seeking{this};
+    IBasicAudio audio{this};
+    long volume = 0;                   // hundredths of a decibel, 0 to -10000
     std::vector<mediaSource*> filters; // each holds a reference
     mediaSource* rendered = nullptr;   // the source connected to the audio output
     bool audioOpen = false;
@@ -69,6 +74,14 @@ struct mediaGraph {
 namespace {
 
 // [SECTION] audio output
+
+// The mixer's music volume (0 to MIX_MAX_VOLUME, linear in amplitude) for the graph's decibels:
+// -10000 is silence.
+void applyVolume(const mediaGraph& graph)
+{
+    const double amplitude = graph.volume <= -10000 ? 0.0 : std::pow(10.0, graph.volume / 2000.0);
+    Mix_VolumeMusic(int(std::lround(amplitude * MIX_MAX_VOLUME)));
+}
 
 bool openAudio(mediaGraph& graph)
 {
@@ -82,6 +95,7 @@ bool openAudio(mediaGraph& graph)
         return false;
     }
     graph.audioOpen = true;
+    applyVolume(graph);
     return true;
 }
 
@@ -165,6 +179,8 @@ HRESULT queryGraph(mediaGraph* graph, const IID& iid, void** out)
         *out = &graph->control;
     else if (iid == IID_IMediaSeeking)
         *out = &graph->seeking;
+    else if (iid == IID_IBasicAudio)
+        *out = &graph->audio;
     else
         return E_NOINTERFACE;
     ++graph->references;
@@ -556,5 +572,36 @@ HRESULT IMediaSeeking::SetPositions(LONGLONG* current, DWORD currentFlags, LONGL
             graph->paused = false;
         }
     }
+    return S_OK;
+}
+
+HRESULT IBasicAudio::QueryInterface(const IID& iid, void** out)
+{
+    return queryGraph(graph, iid, out);
+}
+ULONG IBasicAudio::AddRef()
+{
+    return ++graph->references;
+}
+ULONG IBasicAudio::Release()
+{
+    return releaseGraph(graph);
+}
+
+HRESULT IBasicAudio::put_Volume(long volume)
+{
+    if (volume < -10000 || volume > 0)
+        return E_INVALIDARG;
+    graph->volume = volume;
+    if (graph->audioOpen)
+        applyVolume(*graph);
+    return S_OK;
+}
+
+HRESULT IBasicAudio::get_Volume(long* volume)
+{
+    if (!volume)
+        return E_POINTER;
+    *volume = graph->volume;
     return S_OK;
 }

@@ -48,6 +48,7 @@ extern const CLSID CLSID_FilterGraph;
 extern const IID IID_IGraphBuilder;
 extern const IID IID_IMediaControl;
 extern const IID IID_IMediaSeeking;
+extern const IID IID_IBasicAudio;
 
 constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
@@ -73,8 +74,8 @@ struct mediaSource;
 struct mediaEnumeration;
 
 HRESULT CoInitializeEx(void* reserved, DWORD coInit);
-// Only CLSID_FilterGraph exists; asking it for IID_IGraphBuilder, IID_IMediaControl or
-// IID_IMediaSeeking gives that interface. Fails with REGDB_E_CLASSNOTREG when the media library
+// Only CLSID_FilterGraph exists; asking it for IID_IGraphBuilder, IID_IMediaControl,
+// IID_IMediaSeeking or IID_IBasicAudio gives that interface. Fails with REGDB_E_CLASSNOTREG when the media library
 // cannot start (no MP3 decoder).
 HRESULT CoCreateInstance(const CLSID& clsid, void* outer, DWORD context, const IID& iid,
                          void** out);
@@ -141,5 +142,17 @@ public:
     ULONG Release();
     // Positions in 100-nanosecond units. Needs a rendered pin (else VFW_E_WRONG_STATE).
     HRESULT SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags);
+    mediaGraph* graph;
+};
+
+class IBasicAudio {
+public:
+    HRESULT QueryInterface(const IID& iid, void** out);
+    ULONG AddRef();
+    ULONG Release();
+    // The graph's volume in hundredths of a decibel, from -10000 (silence) to 0 (as the file
+    // is, the default); E_INVALIDARG outside. It holds for whatever plays, now and later.
+    HRESULT put_Volume(long volume);
+    HRESULT get_Volume(long* volume);
     mediaGraph* graph;
 };

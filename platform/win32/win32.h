@@ -18,8 +18,15 @@
 // window's procedure and returns the one before, which the new one passes on to through
 // CallWindowProcA.
 //
+// The mouse: motion becomes WM_MOUSEMOVE, the left button WM_LBUTTONDOWN / WM_LBUTTONUP (with the
+// position in the client area in lParam and MK_LBUTTON in wParam while it is down), the wheel
+// WM_MOUSEWHEEL (WHEEL_DELTA a notch in wParam's high word, the position on the screen in
+// lParam). A window class without CS_DBLCLKS, as on the platform, gets no double-click messages:
+// a second click is another WM_LBUTTONDOWN.
+//
 // Not here: child windows, menus, painting, WM_CHAR (TranslateMessage posts nothing), message
-// filtering by window or range (PeekMessageA takes any message of the thread).
+// filtering by window or range (PeekMessageA takes any message of the thread), the other mouse
+// buttons.
 #pragma once
 
 #include "platform/core/wintypes.h"
@@ -99,10 +106,35 @@ constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_SYSKEYDOWN = 0x0104;
 constexpr UINT WM_SYSKEYUP = 0x0105;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+
+// wParam of a mouse message: the left button is down.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+// One notch of the wheel, in the high word of WM_MOUSEWHEEL's wParam (positive: away from the
+// user).
+constexpr int WHEEL_DELTA = 120;
+
+inline int GET_X_LPARAM(LPARAM lParam)
+{
+    return int(static_cast<short>(lParam & 0xFFFF));
+}
+inline int GET_Y_LPARAM(LPARAM lParam)
+{
+    return int(static_cast<short>((lParam >> 16) & 0xFFFF));
+}
+inline short GET_WHEEL_DELTA_WPARAM(WPARAM wParam)
+{
+    return static_cast<short>((wParam >> 16) & 0xFFFF);
+}
 
 constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_ESCAPE = 0x1B;
 constexpr WPARAM VK_SPACE = 0x20;
+constexpr WPARAM VK_PRIOR = 0x21; // Page Up
+constexpr WPARAM VK_NEXT = 0x22;  // Page Down
 constexpr WPARAM VK_END = 0x23;
 constexpr WPARAM VK_HOME = 0x24;
 constexpr WPARAM VK_LEFT = 0x25;
@@ -111,6 +143,7 @@ constexpr WPARAM VK_RIGHT = 0x27;
 constexpr WPARAM VK_DOWN = 0x28;
 constexpr WPARAM VK_F1 = 0x70; // F2 to F12 follow
 constexpr WPARAM VK_F11 = 0x7A;
+constexpr WPARAM VK_OEM_COMMA = 0xBC;
 constexpr WPARAM VK_OEM_PERIOD = 0xBE;
 
 // In the high word of a key message's lParam: the key was pressed with Alt held.
@@ -212,6 +245,12 @@ BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info);
 // Keeps the platform's display counter: the cursor shows while the counter is 0 or more. Returns
 // the new counter.
 int ShowCursor(BOOL show);
+// The longest time between the two clicks of a double-click, in milliseconds.
+UINT GetDoubleClickTime();
+// Mouse messages go to the window while a button is held, also from outside it (SDL does so by
+// itself while a button is down): the previous capture, and TRUE.
+HWND SetCapture(HWND window);
+BOOL ReleaseCapture();
 // Moves the pointer to a position on the screen.
 BOOL SetCursorPos(int x, int y);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);

@@ -161,8 +161,17 @@ WPARAM virtualKey(SDL_Keycode key)
     case SDLK_RIGHT: return VK_RIGHT;
     case SDLK_DOWN: return VK_DOWN;
     case SDLK_PERIOD: return VK_OEM_PERIOD;
+    case SDLK_COMMA: return VK_OEM_COMMA;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
     default: return 0;
     }
+}
+
+// A position as a mouse message's lParam: x in the low word, y in the high one, each signed.
+LPARAM pointParam(int x, int y)
+{
+    return LPARAM(std::uint16_t(x)) | (LPARAM(std::uint16_t(y)) << 16);
 }
 
 HWND eventWindow(Uint32 windowId)
@@ -200,9 +209,33 @@ MSG toMessage(const SDL_Event& event)
         }
         break;
     case SDL_QUIT: message.message = WM_QUIT; break;
-    case SDL_MOUSEMOTION: message.hwnd = eventWindow(event.motion.windowID); break;
+    case SDL_MOUSEMOTION:
+        message.hwnd = eventWindow(event.motion.windowID);
+        message.message = WM_MOUSEMOVE;
+        message.wParam = (event.motion.state & SDL_BUTTON_LMASK) ? MK_LBUTTON : 0;
+        message.lParam = pointParam(event.motion.x, event.motion.y);
+        break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: message.hwnd = eventWindow(event.button.windowID); break;
+    case SDL_MOUSEBUTTONUP:
+        message.hwnd = eventWindow(event.button.windowID);
+        if (event.button.button == SDL_BUTTON_LEFT) {
+            const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            message.message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+            message.wParam = down ? MK_LBUTTON : 0;
+            message.lParam = pointParam(event.button.x, event.button.y);
+        }
+        break;
+    case SDL_MOUSEWHEEL: {
+        message.hwnd = eventWindow(event.wheel.windowID);
+        message.message = WM_MOUSEWHEEL;
+        const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y
+                                                                             : event.wheel.y;
+        message.wParam = WPARAM(std::uint16_t(notches * WHEEL_DELTA)) << 16;
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        message.lParam = pointParam(x, y);
+        break;
+    }
     default: break;
     }
     // Events of windows that are not ours (or already destroyed) belong to no window.
@@ -453,9 +486,13 @@ BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags)
                        SDL_LASTEVENT) != 1)
         return FALSE;
     // Pointer motion is one pending message however far the pointer went, as the platform
-    // coalesces it: a moving mouse cannot fill the queue ahead of Escape.
-    if (remove && event.type == SDL_MOUSEMOTION)
-        SDL_FlushEvent(SDL_MOUSEMOTION);
+    // coalesces it: a moving mouse cannot fill the queue ahead of Escape. It tells where the
+    // pointer is now.
+    if (remove && event.type == SDL_MOUSEMOTION) {
+        SDL_Event later;
+        while (SDL_PeepEvents(&later, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION) == 1)
+            event = later;
+    }
     *message = toMessage(event);
     return TRUE;
 }
@@ -504,6 +541,25 @@ int ShowCursor(BOOL show)
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_ShowCursor(cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
     return cursorCounter;
+}
+
+UINT GetDoubleClickTime()
+{
+    return 500; // the platform's default
+}
+
+HWND SetCapture(HWND window)
+{
+    static HWND captured = nullptr;
+    const HWND previous = captured;
+    captured = window;
+    return previous;
+}
+
+BOOL ReleaseCapture()
+{
+    SetCapture(nullptr);
+    return TRUE;
 }
 
 BOOL SetCursorPos(int x, int y)

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -319,10 +320,60 @@ TEST_F(window, pointerMotionIsCoalescedSoEscapeIsNotStuckBehindIt)
         pushMotion(x);
     pushKey(SDLK_ESCAPE);
     ASSERT_TRUE(pumpOne());
-    EXPECT_EQ(log.back().message, WM_NULL);
+    EXPECT_EQ(log.back().message, WM_MOUSEMOVE);
+    EXPECT_EQ(GET_X_LPARAM(log.back().lParam), 49) << "where the pointer is now";
     ASSERT_TRUE(pumpOne());
     EXPECT_EQ(log.back().message, WM_KEYDOWN);
     EXPECT_EQ(log.back().wParam, VK_ESCAPE);
+}
+
+// The left button and the wheel as the platform's mouse messages; the other buttons are none.
+TEST_F(window, buttonsAndTheWheelBecomeMouseMessages)
+{
+    struct row {
+        Uint32 type;
+        Uint8 button;
+        int x, y, wheel;
+        Uint32 direction;
+        UINT message;
+        WPARAM wParam;
+    };
+    const row rows[] = {
+        {SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20, 0, 0, WM_LBUTTONDOWN, MK_LBUTTON},
+        {SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 11, 21, 0, 0, WM_LBUTTONUP, 0},
+        {SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 5, 0, 0, WM_NULL, 0},
+        {SDL_MOUSEWHEEL, 0, 0, 0, 2, SDL_MOUSEWHEEL_NORMAL, WM_MOUSEWHEEL,
+         WPARAM(2 * WHEEL_DELTA) << 16},
+        {SDL_MOUSEWHEEL, 0, 0, 0, 1, SDL_MOUSEWHEEL_FLIPPED, WM_MOUSEWHEEL,
+         WPARAM(std::uint16_t(-WHEEL_DELTA)) << 16},
+    };
+    for (const row& r : rows) {
+        SDL_Event event{};
+        event.type = r.type;
+        if (r.type == SDL_MOUSEWHEEL) {
+            event.wheel.windowID = SDL_GetWindowID(hwnd);
+            event.wheel.y = r.wheel;
+            event.wheel.direction = r.direction;
+        } else {
+            event.button.windowID = SDL_GetWindowID(hwnd);
+            event.button.button = r.button;
+            event.button.x = r.x;
+            event.button.y = r.y;
+        }
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        ASSERT_TRUE(pumpOne());
+        SCOPED_TRACE(::testing::Message() << "event " << r.type << " button " << int(r.button));
+        EXPECT_EQ(log.back().message, r.message);
+        EXPECT_EQ(log.back().wParam, r.wParam);
+        if (r.message == WM_LBUTTONDOWN || r.message == WM_LBUTTONUP) {
+            EXPECT_EQ(GET_X_LPARAM(log.back().lParam), r.x);
+            EXPECT_EQ(GET_Y_LPARAM(log.back().lParam), r.y);
+        }
+        if (r.message == WM_MOUSEWHEEL) {
+            EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(log.back().wParam),
+                      r.wheel * WHEEL_DELTA * (r.direction ? -1 : 1));
+        }
+    }
 }
 
 TEST_F(window, postedMessagesComeFirstAndPeekWithoutRemoveLeavesThem)
