@@ -8,11 +8,14 @@
 #include <optional>
 #include <platformextras.h>
 
-const optionInfo optionTable[5] = {
+const optionInfo optionTable[8] = {
     {"--fullscreen", nullptr, "full screen on the display, at the largest scale that fits it"},
     {"--scale", "K",
      "a window of K times 640 x 480 (K = 1 to 4), drawn at that size where the platform can"},
     {"--start", "T", "start at scene time T seconds, the music from the same place"},
+    {"--volume", "V", "the music at V % (0 to 100) of its loudness"},
+    {"--loop", nullptr, "from the start again 10 s after the end picture has come in"},
+    {"--no-osd", nullptr, "no on-screen display"},
     {"--help", nullptr, "this text"},
     {"--version", nullptr, "the program's version"},
 };
@@ -78,6 +81,15 @@ parsed parseOptions(int argc, const char* const* argv)
                 return refuse("--scale takes a whole number from 1 to " +
                               std::to_string(qev_platform::maxRenderScale) + ", not " + *value);
             p.options.scale = int(*k);
+        } else if (name == "--volume") {
+            const std::optional<double> v = number(*value);
+            if (!v || *v != std::floor(*v) || *v < 0 || *v > 100)
+                return refuse("--volume takes a whole number from 0 to 100, not " + *value);
+            p.options.volume = int(*v);
+        } else if (name == "--loop") {
+            p.options.loop = true;
+        } else if (name == "--no-osd") {
+            p.options.osd = false;
         } else if (name == "--start") {
             const std::optional<double> t = number(*value);
             if (!t || *t < 0)
@@ -106,5 +118,9 @@ std::string usageText()
         text += row(std::string("  ") + k.name, k.help);
     // The demo's own key, which the player leaves to it.
     text += row("  Escape", "quit (as the close box does)");
+    text += "\nMouse:\n";
+    text += row("  click", "pause or play; on the bar: to that time (drag to scrub)");
+    text += row("  double-click", "full screen or window");
+    text += row("  wheel", "5 s back or forward");
     return text;
 }

@@ -12,6 +12,9 @@ struct playerOptions {
     int scale = 0;      // render scale asked for; 0: not given (1 in a window, the largest that
                         // fits the display in full screen)
     double start = 0.0; // scene time to start at, seconds
+    int volume = 100;   // percent of the music's own loudness
+    bool loop = false;  // from the start again after the end picture
+    bool osd = true;    // the on-screen display on player actions
 };
 
 struct optionInfo {
@@ -19,7 +22,7 @@ struct optionInfo {
     const char* value; // the value's placeholder, or null for a flag
     const char* help;
 };
-extern const optionInfo optionTable[5];
+extern const optionInfo optionTable[8];
 
 struct parsed {
     enum kind { play, help, version, refused } outcome = play;

@@ -15,7 +15,7 @@ set(windows_dir ${PROJECT_SOURCE_DIR}/windows)
 
 add_library(qev_platform_core STATIC ${windows_dir}/extras.cpp)
 target_include_directories(qev_platform_core PUBLIC ${windows_dir}/sdk ${PROJECT_SOURCE_DIR})
-target_link_libraries(qev_platform_core PUBLIC user32 kernel32)
+target_link_libraries(qev_platform_core PUBLIC user32 kernel32 shell32 ole32 uuid)
 set(system_libraries_d3d9 d3d9)
 set(system_libraries_win32 user32)
 set(system_libraries_gdi gdi32)

@@ -1,6 +1,9 @@
 // The program's needs beyond the platform's own names, over the real platform.
 #include "platformextras.h"
 
+#include <objbase.h>
+#include <shlobj.h>
+
 std::string lastErrorText()
 {
     char* text = nullptr;
@@ -41,3 +44,15 @@ bool qev_platform::setRenderScale(int k)
 {
     return k == 1;
 }
+
+std::filesystem::path qev_platform::picturesFolder()
+{
+    PWSTR folder = nullptr;
+    std::filesystem::path result;
+    if (SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &folder) == S_OK && folder)
+        result = folder;
+    CoTaskMemFree(folder);
+    return result;
+}
+
+void qev_platform::offerPicture(const std::filesystem::path&) {}

@@ -55,7 +55,7 @@ audible() { awk -v v="$1" 'BEGIN { exit !(v > 0.01) }'; }
 
 # [SECTION] full screen, pause and resume
 (cd "$work" && unset SDL_VIDEODRIVER && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
-    exec "$qev" --fullscreen --start 30) 2> "$work/fullscreen.err" &
+    exec "$qev" --fullscreen --start 30 --no-osd) 2> "$work/fullscreen.err" &
 pid=$!
 wait_window '^QEV$' || { fail "no window titled QEV"; verdict; }
 lit=

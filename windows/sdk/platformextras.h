@@ -1,8 +1,9 @@
 // What the program's code needs beyond the platform's own names, over the real platform: the last
-// error's text, the simplified text-output calls the glyph atlas makes, the image loader's hint
-// and the render scale. windows/extras.cpp implements them.
+// error's text, the simplified text-output calls the glyph atlas makes, the image loader's hint,
+// the render scale and the pictures folder. windows/extras.cpp implements them.
 #pragma once
 
+#include "platform/core/pictures.h"
 #include "platform/d3dx/imagehint.h"
 
 #include <string>
