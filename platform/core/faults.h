@@ -44,7 +44,7 @@
     X(UnlockBox) X(Lock) X(Unlock) X(GetRenderTargetData) X(StretchRect)                           \
     /* targets, scenes and presentation */                                                         \
     X(Present) X(GetBackBuffer) X(SetRenderTarget) X(GetRenderTarget) X(SetDepthStencilSurface)    \
-    X(GetDepthStencilSurface) X(BeginScene) X(EndScene) X(Clear)                                   \
+    X(GetDepthStencilSurface) X(BeginScene) X(EndScene) X(Clear) X(CreateStateBlock)              \
     /* state */                                                                                    \
     X(SetTransform) X(GetTransform) X(SetViewport) X(GetViewport) X(SetMaterial) X(GetMaterial)    \
     X(SetLight) X(GetLight) X(LightEnable) X(GetLightEnable) X(SetRenderState) X(GetRenderState)   \

@@ -1,5 +1,6 @@
 #include "platform/d3d9/stateblock.h"
 
+#include "platform/core/faults.h"
 #include "platform/d3d9/device.h"
 
 namespace qev_d3d9 {
@@ -18,6 +19,7 @@ HRESULT IDirect3DDevice9::CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStat
     if (!out)
         return D3DERR_INVALIDCALL;
     *out = nullptr;
+    QEV_FAULT(CreateStateBlock);
     if (type != D3DSBT_ALL)
         return D3DERR_INVALIDCALL;
     auto* d = static_cast<qev_d3d9::device*>(this);

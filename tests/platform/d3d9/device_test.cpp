@@ -822,6 +822,86 @@ TEST_F(resources, TargetStorageRefusedAtFirstUseFailsThatUseOnly)
         t->Release();
 }
 
+// A state block gives back the states, textures, transforms and viewport it captured, but not the
+// render target, which is no part of it.
+TEST_F(resources, StateBlockAppliesWhatItCaptured)
+{
+    IDirect3DTexture9* texture = makeTexture(dev, 4, 4, {0xFFFFFFFF});
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                                 D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
+    IDirect3DStateBlock9* block = nullptr;
+    EXPECT_EQ(dev->CreateStateBlock(D3DSBT_PIXELSTATE, &block), D3DERR_INVALIDCALL);
+    EXPECT_EQ(block, nullptr);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    dev->SetTexture(0, texture);
+    dev->SetFVF(rhwFvf);
+    D3DMATRIX world{};
+    world.m[0][0] = world.m[1][1] = world.m[2][2] = world.m[3][3] = 2;
+    dev->SetTransform(D3DTS_WORLD, &world);
+    const D3DVIEWPORT9 small{10, 20, 30, 40, 0, 1};
+    dev->SetViewport(&small);
+    ASSERT_EQ(dev->CreateStateBlock(D3DSBT_ALL, &block), D3D_OK);
+
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    dev->SetTexture(0, nullptr);
+    dev->SetFVF(D3DFVF_XYZ);
+    D3DMATRIX identity{};
+    identity.m[0][0] = identity.m[1][1] = identity.m[2][2] = identity.m[3][3] = 1;
+    dev->SetTransform(D3DTS_WORLD, &identity);
+    dev->SetRenderTarget(0, level); // also the whole target's viewport
+    ASSERT_EQ(block->Apply(), D3D_OK);
+
+    DWORD value = 0;
+    dev->GetRenderState(D3DRS_CULLMODE, &value);
+    EXPECT_EQ(value, DWORD(D3DCULL_CW));
+    dev->GetTextureStageState(0, D3DTSS_COLOROP, &value);
+    EXPECT_EQ(value, DWORD(D3DTOP_ADD));
+    dev->GetSamplerState(0, D3DSAMP_MAGFILTER, &value);
+    EXPECT_EQ(value, DWORD(D3DTEXF_POINT));
+    dev->GetFVF(&value);
+    EXPECT_EQ(value, rhwFvf);
+    IDirect3DBaseTexture9* bound = nullptr;
+    dev->GetTexture(0, &bound);
+    EXPECT_EQ(bound, texture);
+    if (bound)
+        bound->Release();
+    D3DMATRIX m{};
+    dev->GetTransform(D3DTS_WORLD, &m);
+    EXPECT_EQ(m.m[0][0], 2.0f);
+    D3DVIEWPORT9 v{};
+    dev->GetViewport(&v);
+    EXPECT_EQ(v.X, 10u);
+    EXPECT_EQ(v.Width, 30u);
+    IDirect3DSurface9* current = nullptr;
+    dev->GetRenderTarget(0, &current);
+    EXPECT_EQ(current, level) << "the render target is no part of a block";
+    if (current)
+        current->Release();
+
+    // Capture takes the state of now.
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    ASSERT_EQ(block->Capture(), D3D_OK);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    block->Apply();
+    dev->GetRenderState(D3DRS_CULLMODE, &value);
+    EXPECT_EQ(value, DWORD(D3DCULL_CCW));
+
+    dev->SetRenderTarget(0, shared().backBuffer);
+    dev->SetTexture(0, nullptr);
+    block->Release();
+    level->Release();
+    target->Release();
+    texture->Release();
+}
+
 // StretchRect between colour targets: the whole back buffer into a target and back, a rectangle
 // stretched with point sampling, and what cannot be copied.
 TEST_F(resources, StretchRectCopiesBetweenRenderTargets)
