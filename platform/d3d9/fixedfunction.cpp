@@ -234,6 +234,9 @@ std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
                  "De));\n";
         }
         s += "    gl_PointSize = clamp(size, pointParams.y, pointParams.z) * pixelScale;\n";
+        // Drawn through the widened viewport of the guard band: the same window position.
+        s += "    gl_Position.xy = (gl_Position.xy + pointGuard.zw * gl_Position.w) * "
+             "pointGuard.xy;\n";
     }
     s += "}\n";
     return s;

@@ -509,7 +509,7 @@ TEST(uniformBlock, MembersCarryTheStructsOffsetsAndArrayStrides)
     std::set<std::string> names;
     for (const uniformMember& m : members)
         EXPECT_TRUE(names.insert(m.name).second) << m.name;
-    EXPECT_EQ(members.size(), 14u + 2u * 11u);
+    EXPECT_EQ(members.size(), 15u + 2u * 11u);
 }
 
 // [SECTION] The state table
