@@ -213,6 +213,30 @@ TEST_F(shading, LitVertexColourIsTheDiffuseMaterialByDefault)
     EXPECT_TRUE(near(at(320, 240), 0xFFFFFFFF, 1));
 }
 
+TEST_F(shading, SpecularWithoutALocalViewerLooksAlongTheViewDirection)
+{
+    // The light shines down +z and tilted 45° toward −y; the quad faces the camera. Without a
+    // local viewer the viewer lies along −z from every vertex, H = normalise(L + (0, 0, −1)), and
+    // N·H = cos 22.5°. Taken as (0, 0, +1), H would point away from N and give no specular.
+    D3DMATERIAL9 m{};
+    m.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
+    m.Power = 4.0f;
+    dev->SetMaterial(&m);
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_DIRECTIONAL;
+    l.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
+    l.Direction = {0.0f, -1.0f, 1.0f};
+    ASSERT_EQ(dev->SetLight(0, &l), D3D_OK);
+    ASSERT_EQ(dev->LightEnable(0, TRUE), D3D_OK);
+    dev->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    dev->SetRenderState(D3DRS_LOCALVIEWER, FALSE);
+    drawFacingQuad();
+    grab();
+    const float s = std::pow(std::cos(3.14159265f / 8.0f), 4.0f);
+    EXPECT_TRUE(near(at(320, 240), argbOf(s, s, s), 2));
+    EXPECT_TRUE(near(at(10, 470), argbOf(s, s, s), 2));
+}
+
 TEST_F(shading, UnlitVertexWithoutColourIsWhite)
 {
     dev->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -322,6 +346,43 @@ TEST_F(shading, MissingTextureDisablesItsStageAndTheRestLeavingTheVertexColour)
     EXPECT_EQ(at(32, 32) & 0xFFFFFF, 0x00FF00u);
     a->Release();
     b->Release();
+}
+
+TEST_F(shading, AlphaReadingAMissingTextureReadsTheDiffuseColour)
+{
+    // Stage 0 leaves alpha 64/255 from the factor; stage 1 has no texture, so its alpha argument
+    // D3DTA_TEXTURE is D3DTA_DIFFUSE: the vertex's alpha, 128/255, blends the colour over black.
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0x40FFFFFF);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    drawRect(dev, 0, 0, 64, 64, 0x80FFFFFF);
+    grab();
+    EXPECT_TRUE(near(at(32, 32), 0xFF808080, 1));
+}
+
+TEST_F(shading, SpecularArgumentOfAVertexWithoutOneIsWhite)
+{
+    // D3DTA_SPECULAR of an unlit vertex without a specular colour reads 0xFFFFFFFF; the specular
+    // sum that SPECULARENABLE adds stays the vertex's default specular colour, 0.
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_SPECULAR);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    drawRect(dev, 0, 0, 64, 64, 0xFF4080C0);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    drawRect(dev, 64, 0, 128, 64, 0xFF4080C0);
+    grab();
+    EXPECT_EQ(at(32, 32) & 0xFFFFFF, 0x4080C0u);
+    EXPECT_EQ(at(96, 32) & 0xFFFFFF, 0x4080C0u);
 }
 
 TEST_F(shading, DisabledAlphaOperationKeepsThePreviousAlpha)
