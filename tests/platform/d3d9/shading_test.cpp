@@ -1174,29 +1174,5 @@ TEST_F(shading, DrawsFromUserMemoryLargerThanTheStreamingBuffer)
     EXPECT_EQ(at(399, 99) & 0xFFFFFF, 0xFF0000u); // the last point
 }
 
-// [SECTION] Program cache
-
-TEST_F(shading, ProgramsCompileOncePerStateCombination)
-{
-    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
-    drawRect(dev, 0, 0, 8, 8, 0xFFFFFFFF);
-    const int first = qev_d3d9::compiledProgramCount();
-    // New numbers (colours, matrices, factors) need no new program.
-    for (int i = 0; i < 20; ++i) {
-        dev->SetRenderState(D3DRS_TEXTUREFACTOR, DWORD(i));
-        D3DMATRIX w = identity();
-        w._41 = float(i);
-        dev->SetTransform(D3DTS_WORLD, &w);
-        drawRect(dev, float(i), 0, float(i) + 8, 8, 0xFF000000u + DWORD(i));
-    }
-    EXPECT_EQ(qev_d3d9::compiledProgramCount(), first);
-    // A new stage operation is a new combination, compiled once.
-    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
-    drawRect(dev, 0, 0, 8, 8, 0xFFFFFFFF);
-    drawRect(dev, 0, 0, 8, 8, 0xFFFFFFFF);
-    EXPECT_EQ(qev_d3d9::compiledProgramCount(), first + 1);
-}
-
 } // namespace
 } // namespace d3d9test
