@@ -40,9 +40,9 @@ gpu::gpu(const gpuOptions& options)
     // The client area is the back buffer's size.
     RECT r = {0, 0, options.width, options.height};
     AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-    window = CreateWindowA(wc.lpszClassName, options.title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                           r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance,
-                           nullptr);
+    window =
+        CreateWindowA(wc.lpszClassName, options.title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                      r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
     if (!window) {
         why = "CreateWindow failed";
         return;

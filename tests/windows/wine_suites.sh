@@ -38,7 +38,11 @@ departures=(
 )
 
 . "$(dirname "$0")/../support/xvfb.sh"
-start_xvfb 1024x768 "$work/xvfb.log" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+if ! start_xvfb 1024x768 "$work/xvfb.log"; then
+    echo "FAIL: Xvfb did not start"
+    cat "$work/xvfb.log"
+    exit 1
+fi
 export WINEPREFIX="$work/prefix" WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
 wine64 wineboot -i > "$work/wineboot.txt" 2>&1
 wineserver -w
@@ -46,7 +50,8 @@ wineserver -w
 failed=0
 excluded=$(IFS=:; echo "${departures[*]}")
 if wine64 "$exe" --gtest_filter="-$excluded" > "$work/agree.txt" 2>&1; then
-    echo "PASS: $(tr -d '\r' < "$work/agree.txt" | sed -n 's/^\[  PASSED  \] \(.*\)\.$/\1/p') under Wine's Direct3D 9"
+    passed=$(tr -d '\r' < "$work/agree.txt" | sed -n 's/^\[  PASSED  \] \(.*\)\.$/\1/p')
+    echo "PASS: $passed under Wine's Direct3D 9"
 else
     echo "FAIL: cases that should agree with Wine's Direct3D 9:"
     tr -d '\r' < "$work/agree.txt" | grep -E '^\[  FAILED  \]|Failure|Which is|Actual' | head -40
