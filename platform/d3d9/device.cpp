@@ -589,8 +589,8 @@ void device::flushRaster(bool points)
     }
     if (dirty & dirtyViewport)
         flushViewport(points);
-    // Points draw through the guard band, cut back to the viewport; a clear leaves the scissor
-    // off, so this is stated at every draw (the cache drops the repeats).
+    // Points draw through the guard band, cut back to the viewport; clears, presents and copies
+    // leave the scissor off, so this is stated at every draw (the cache drops the repeats).
     if (points) {
         const D3DVIEWPORT9& v = state.viewport;
         gl.scissor(true, pixels.gl(LONG(v.X)), pixels.gl(LONG(v.Y)), pixels.gl(v.Width),
