@@ -67,3 +67,9 @@ add_executable(qev-capture-runtime-loader ${capture_dir}/capture.cpp ${capture_d
 target_include_directories(qev-capture-runtime-loader SYSTEM PRIVATE ${STB_INCLUDE_DIR})
 target_link_libraries(qev-capture-runtime-loader PRIVATE qev_demo psapi)
 target_compile_definitions(qev-capture-runtime-loader PRIVATE QEV_DATA_FROM_BIN=".")
+
+# The Direct3D 9 read-back suites for Wine's implementation (scripts/test-windows).
+option(QEV_WINDOWS_TESTS "Build the Direct3D 9 read-back suites for Windows" OFF)
+if(QEV_WINDOWS_TESTS)
+  include(${windows_dir}/tests.cmake)
+endif()

@@ -210,6 +210,7 @@ void device::initGl()
     QEV_GL(glGetFloatv(GL_POINT_SIZE_RANGE, range));
     caps::recordMaxPointSize(range[1]);
     maxPointSize = range[1];
+    QEV_GL(glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport));
     vao = glVertexArray::make();
     gl.bindVertexArray(vao.get());
     fbo = glFramebuffer::make();
@@ -340,12 +341,24 @@ HRESULT device::copyToSystemMemory(surface* target, surface* dest)
     return D3D_OK;
 }
 
-void device::flushViewport()
+// Rows are stored top first, so the API's viewport rectangle is GL's, scaled.
+guardBand device::viewportGuard() const
 {
-    // Rows are stored top first, so the API's viewport rectangle is GL's, scaled.
     const D3DVIEWPORT9& v = state.viewport;
-    gl.viewport(pixels.gl(LONG(v.X)), pixels.gl(LONG(v.Y)), pixels.gl(v.Width),
-                pixels.gl(v.Height));
+    return pointGuardBand(pixels.gl(LONG(v.X)), pixels.gl(LONG(v.Y)), pixels.gl(v.Width),
+                          pixels.gl(v.Height), maxPointSize, maxViewport);
+}
+
+void device::flushViewport(bool points)
+{
+    const D3DVIEWPORT9& v = state.viewport;
+    if (points) {
+        const guardBand g = viewportGuard();
+        gl.viewport(g.x, g.y, g.width, g.height);
+    } else {
+        gl.viewport(pixels.gl(LONG(v.X)), pixels.gl(LONG(v.Y)), pixels.gl(v.Width),
+                    pixels.gl(v.Height));
+    }
     gl.depthRange(v.MinZ, v.MaxZ);
 }
 
@@ -500,6 +513,11 @@ bool device::fillUniforms()
     u.viewport[1] = float(st.viewport.Y);
     u.viewport[2] = float(st.viewport.Width);
     u.viewport[3] = float(st.viewport.Height);
+    const guardBand guard = viewportGuard();
+    u.pointGuard[0] = guard.scale[0];
+    u.pointGuard[1] = guard.scale[1];
+    u.pointGuard[2] = guard.offset[0];
+    u.pointGuard[3] = guard.offset[1];
 
     const D3DMATRIX& view = st.view;
     int i = 0;
@@ -544,7 +562,7 @@ bool device::fillUniforms()
     return true;
 }
 
-void device::flushRaster()
+void device::flushRaster(bool points)
 {
     const DWORD* rs = state.renderStates;
     if (dirty & dirtyDepth) {
@@ -570,7 +588,16 @@ void device::flushRaster()
         gl.cull(!off, off ? GL_NONE : drawn(glCullFace, rs, D3DRS_CULLMODE));
     }
     if (dirty & dirtyViewport)
-        flushViewport();
+        flushViewport(points);
+    // Points draw through the guard band, cut back to the viewport; clears, presents and copies
+    // leave the scissor off, so this is stated at every draw (the cache drops the repeats).
+    if (points) {
+        const D3DVIEWPORT9& v = state.viewport;
+        gl.scissor(true, pixels.gl(LONG(v.X)), pixels.gl(LONG(v.Y)), pixels.gl(v.Width),
+                   pixels.gl(v.Height));
+    } else {
+        gl.scissor(false);
+    }
 }
 
 void device::flushSamplers()
@@ -695,6 +722,8 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
         points != lastPoints) {
         currentKey = fixedFunctionKey(state, layout, type);
         layoutKey = layoutId(layout);
+        if (points != lastPoints)
+            dirty |= dirtyViewport; // points and the rest draw through different viewports
         lastPoints = points;
         currentProgram = &programs.get(currentKey, gl, pixels);
         dirty |= dirtyTextures | dirtyUndrawn;
@@ -711,7 +740,7 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
     } else {
         gl.bindDrawFramebuffer(fbo.get());
     }
-    flushRaster();
+    flushRaster(points);
     if (dirty & dirtySamplers)
         flushSamplers();
     if (dirty & dirtyTextures)

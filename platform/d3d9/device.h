@@ -97,8 +97,9 @@ private:
     device() = default;
     void initGl();
     HRESULT flushFramebuffer();
-    void flushViewport();
-    void flushRaster();
+    guardBand viewportGuard() const; // the viewport points draw through
+    void flushViewport(bool points);
+    void flushRaster(bool points);
     void flushSamplers();
     HRESULT flushTextures(const ffKey& key);
     bool fillUniforms(); // false when the block could not be uploaded
@@ -131,6 +132,7 @@ private:
     ref<surface> backBuffer;
     ref<surface> autoDepth;
     float maxPointSize = 1.0f; // GL pixels
+    GLint maxViewport[2] = {4096, 4096};
     pixelScale pixels;         // the render scale the device was created with
     programCache programs;
     streamBuffer uniformStream;

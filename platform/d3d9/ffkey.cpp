@@ -84,7 +84,7 @@ ffKey fixedFunctionKey(const apiState& state, const vertexLayout& layout,
             break;
         // A texture a stage reads but that is not bound: when the colour operation reads it,
         // this stage and every later one are off and the result is the colour so far; when only
-        // the alpha operation reads it, it reads as opaque white.
+        // the alpha operation reads it, the argument is D3DTA_DIFFUSE, as D3DTSS_ALPHAARG1 says.
         const textureType bound = state.textureTypes[i];
         if (!bound && opReadsTexture(colorOp, ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2]))
             break;
@@ -100,7 +100,7 @@ ffKey fixedFunctionKey(const apiState& state, const vertexLayout& layout,
         }
         const bool alphaReads = st.alphaOp && opReadsTexture(alphaOp, st.alphaArg1, st.alphaArg2);
         if (!bound) {
-            st.textureWhite = alphaReads ? 1 : 0;
+            st.textureDiffuse = alphaReads ? 1 : 0;
         } else if (opReadsTexture(colorOp, st.colorArg1, st.colorArg2) || alphaReads) {
             st.texture = bound;
             const DWORD tci = ts[D3DTSS_TEXCOORDINDEX];

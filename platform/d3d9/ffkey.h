@@ -31,8 +31,8 @@ struct ffStageKey {
     std::uint8_t texture;                       // textureType sampled by this stage
     std::uint8_t coordSource;                   // ffCoordSource
     std::uint8_t transformed;                   // the stage's texture matrix applies
-    std::uint8_t divideBy; // 0, or 2 to 4: the coordinates are divided by that component
-    std::uint8_t textureWhite; // reads a texture that is not bound: it reads as opaque white
+    std::uint8_t divideBy;       // 0, or 2 to 4: the coordinates are divided by that component
+    std::uint8_t textureDiffuse; // reads a texture that is not bound: it reads as D3DTA_DIFFUSE
 };
 
 struct ffKey {

@@ -193,6 +193,8 @@ std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
              "        float nDotL = max(dot(normalView, L), 0.0);\n"
              "        diffuseSum += lights[i].diffuse.rgb * nDotL * attenuation;\n";
         if (k.specularEnable) {
+            // Camera space looks down +z, so a viewer at infinity lies along −z from every vertex
+            // (the documentation's (0, 0, 1) would turn H away from a surface facing the camera).
             s += k.localViewer ? "        vec3 H = normalize(L - normalize(posView.xyz));\n"
                                : "        vec3 H = normalize(L + vec3(0.0, 0.0, -1.0));\n";
             s += "        if (nDotL > 0.0)\n"
@@ -234,6 +236,9 @@ std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
                  "De));\n";
         }
         s += "    gl_PointSize = clamp(size, pointParams.y, pointParams.z) * pixelScale;\n";
+        // Drawn through the widened viewport of the guard band: the same window position.
+        s += "    gl_Position.xy = (gl_Position.xy + pointGuard.zw * gl_Position.w) * "
+             "pointGuard.xy;\n";
     }
     s += "}\n";
     return s;
@@ -241,7 +246,8 @@ std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
 
 namespace {
 
-std::string argument(std::uint8_t arg, int stage)
+// An argument's expression; `specular` is what D3DTA_SPECULAR reads.
+std::string argument(std::uint8_t arg, int stage, const std::string& specular)
 {
     std::string v;
     switch (arg & D3DTA_SELECTMASK) {
@@ -249,7 +255,7 @@ std::string argument(std::uint8_t arg, int stage)
     case D3DTA_CURRENT: v = "current"; break;
     case D3DTA_TEXTURE: v = "tex" + num(stage); break;
     case D3DTA_TFACTOR: v = "textureFactor"; break;
-    case D3DTA_SPECULAR: v = "vSpecular"; break;
+    case D3DTA_SPECULAR: v = specular; break;
     default: v = "current"; break;
     }
     if (arg & D3DTA_ALPHAREPLICATE)
@@ -301,6 +307,11 @@ std::string fragmentShaderSource(const ffKey& k)
              " sampler" + num(i) + ";\n";
     }
     s += "void main() {\n    vec4 current = vDiffuse;\n";
+    // D3DTA_SPECULAR of a vertex without a specular colour (unlit, none given) reads 0xFFFFFFFF,
+    // as the argument's documentation says; the specular sum added after the stages stays the
+    // vertex's default specular colour, 0.
+    const std::string specular = k.hasSpecular || k.lighting ? "vSpecular" : "vec4(1.0)";
+    const auto arg = [&](std::uint8_t a, int stage) { return argument(a, stage, specular); };
     for (int i = 0; i < k.stageCount; ++i) {
         const ffStageKey& st = k.stages[i];
         std::string t = "tex" + num(i);
@@ -313,17 +324,16 @@ std::string fragmentShaderSource(const ffKey& k)
             }
             s += "    vec4 " + t + " = texture(sampler" + num(i) + ", c" + num(i) +
                  (st.texture == texture3D ? ".xyz" : ".xy") + ");\n";
-        } else if (st.textureWhite) {
-            s += "    vec4 " + t + " = vec4(1.0);\n";
+        } else if (st.textureDiffuse) {
+            s += "    vec4 " + t + " = vDiffuse;\n";
         }
         s += "    {\n";
         s += "        vec3 rgb = clamp(" +
-             operation(st.colorOp, argument(st.colorArg1, i), argument(st.colorArg2, i), "rgb", i) +
+             operation(st.colorOp, arg(st.colorArg1, i), arg(st.colorArg2, i), "rgb", i) +
              ", 0.0, 1.0);\n";
         if (st.alphaOp)
             s += "        float a = clamp(" +
-                 operation(st.alphaOp, argument(st.alphaArg1, i), argument(st.alphaArg2, i), "a",
-                           i) +
+                 operation(st.alphaOp, arg(st.alphaArg1, i), arg(st.alphaArg2, i), "a", i) +
                  ", 0.0, 1.0);\n";
         else
             s += "        float a = current.a;\n";

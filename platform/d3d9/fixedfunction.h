@@ -45,6 +45,7 @@ namespace qev_d3d9 {
                         value(vec4, pointParams) /* size, minimum, maximum, viewport height */     \
         value(vec3, pointScale)                  /* A, B, C */                                     \
         value(float, materialPower) value(vec4, viewport) /* x, y, width, height in pixels */      \
+        value(vec4, pointGuard) /* scale x, y; offset x, y: points' guard band (pixelscale.h) */   \
         array(ffLight, lights, caps::MaxActiveLights)
 
 // The GLSL types as the C++ structs hold them.

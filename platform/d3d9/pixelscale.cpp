@@ -23,6 +23,37 @@ std::string pixelScale::glslConstants() const
 
 namespace {
 
+// One axis of pointGuardBand: the widened origin and length, the scale and the offset.
+void guardAxis(GLint origin, GLsizei length, float largestPoint, GLint maxLength, GLint& outOrigin,
+               GLsizei& outLength, float& scale, float& offset)
+{
+    GLsizei factor = 1;
+    while (length > 0 && float(factor - 1) * float(length) < largestPoint &&
+           GLint(factor) * 2 * length <= maxLength)
+        factor *= 2;
+    const GLsizei extra = (factor - 1) * length;
+    const GLsizei before = extra / 2;
+    outOrigin = origin - before;
+    outLength = factor * length;
+    scale = 1.0f / float(factor);
+    // Window x = (F·L / 2)·(ndc' + 1) + origin − before equals (L / 2)·(ndc + 1) + origin when
+    // ndc' = (ndc + offset) / F with offset = (2·before − extra) / L.
+    offset = float(2 * before - extra) / float(length > 0 ? length : 1);
+}
+
+} // namespace
+
+guardBand pointGuardBand(GLint x, GLint y, GLsizei w, GLsizei h, float largestPoint,
+                         const GLint maxViewport[2])
+{
+    guardBand g;
+    guardAxis(x, w, largestPoint, maxViewport[0], g.x, g.width, g.scale[0], g.offset[0]);
+    guardAxis(y, h, largestPoint, maxViewport[1], g.y, g.height, g.scale[1], g.offset[1]);
+    return g;
+}
+
+namespace {
+
 // Sum of the channel differences of two 0x00RRGGBB pixels.
 int distance(std::uint32_t a, std::uint32_t b)
 {

@@ -47,6 +47,24 @@ struct windowRect {
 };
 windowRect presentRect(const RECT* dest, int windowW, int windowH, int drawableW, int drawableH);
 
+// The GL viewport that point draws use. The API draws the part of a point sprite's square that
+// lies in the viewport wherever its centre is; GL drops a point whose centre leaves the clip
+// volume. So points are drawn through a viewport widened by at least the largest point radius on
+// every side, scissored to the real one, and their clip-space x, y are mapped by
+// (xy + offset · w) · scale so that every point lands on the window coordinates the real
+// viewport gives. The widening is a power of two with the margins equal, so scale is exact and
+// offset 0: points inside stay bit for bit where they were. An odd GL width or height makes the
+// two margins differ by a pixel, which the offset (half a pixel, in NDC) corrects. The widened
+// viewport stays within GL's largest (maxViewport), with smaller margins if it must.
+struct guardBand {
+    GLint x = 0, y = 0;
+    GLsizei width = 0, height = 0;
+    float scale[2] = {1, 1};
+    float offset[2] = {0, 0}; // in the real viewport's NDC, before scale
+};
+guardBand pointGuardBand(GLint x, GLint y, GLsizei w, GLsizei h, float largestPoint,
+                         const GLint maxViewport[2]);
+
 // The K-times finer texels of a texture level that the program filled from a text bitmap of the
 // same size, pixel by pixel through one conversion: the same conversion applied to the bitmap's
 // finer raster. Empty when no such bitmap is published, when the texels are not one function of

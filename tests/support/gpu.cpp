@@ -1,5 +1,7 @@
 #include "tests/support/gpu.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1,10 +1,10 @@
 // A hidden SDL window with an OpenGL context and the Direct3D stand-in's device on it, for GPU
-// tests and benchmarks. Platform only: the display layer's `device` wrapper is in device.h.
+// tests and benchmarks (on Windows, a window with the system's device: tests/windows/host.cpp).
+// Platform only: the display layer's `device` wrapper is in device.h.
 #pragma once
 
-#include "platform/d3d9/d3d9.h"
-
-#include <SDL.h>
+#include <d3d9.h>
+#include <windows.h>
 
 #include <string>
 
@@ -29,7 +29,7 @@ struct gpuOptions {
 void useOffscreenDriver();
 
 // Windowed present parameters for `window` with the options' sizes and formats.
-D3DPRESENT_PARAMETERS windowedParameters(SDL_Window* window, const gpuOptions& options);
+D3DPRESENT_PARAMETERS windowedParameters(HWND window, const gpuOptions& options);
 
 // Owns what it opened. When something cannot be made, ready() is false and failure() says why;
 // the pointers made before stay valid.
@@ -43,7 +43,7 @@ public:
     bool ready() const { return dev != nullptr; }
     const std::string& failure() const { return why; }
 
-    SDL_Window* window = nullptr;
+    HWND window = nullptr;
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* dev = nullptr;
     IDirect3DSurface9* backBuffer = nullptr;

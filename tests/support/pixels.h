@@ -2,7 +2,7 @@
 // back as ARGB (row 0 at the top), and image files written and read.
 #pragma once
 
-#include "platform/d3d9/d3d9.h"
+#include <d3d9.h>
 
 #include <cstdint>
 #include <string>

@@ -202,9 +202,9 @@ TEST_F(freshDevice, EdgeKeysBuildTheirPrograms)
     ffKey normals = withOps(lit, 8, texture2D, coordCameraNormal);
     for (ffStageKey& st : normals.stages)
         st.transformed = 1;
-    ffKey white;
-    white.stageCount = 1;
-    white.stages[0] = {D3DTOP_SELECTARG1,
+    ffKey missingTexture;
+    missingTexture.stageCount = 1;
+    missingTexture.stages[0] = {D3DTOP_SELECTARG1,
                        D3DTA_DIFFUSE,
                        0,
                        D3DTOP_BLENDTEXTUREALPHA,
@@ -239,7 +239,7 @@ TEST_F(freshDevice, EdgeKeysBuildTheirPrograms)
         {"volumes through camera-space positions, projected after four components", volumes},
         {"pre-transformed, every set at every width, the other operations", pretransformed},
         {"lit camera-space normals through three-component matrices", normals},
-        {"a missing texture's alpha read as white, blending by it", white},
+        {"a missing texture's alpha read as the diffuse colour, blending by it", missingTexture},
         {"scaled sprites sized by the vertex, through the texture matrix", sprites},
     };
     ASSERT_EQ(create(), D3D_OK);

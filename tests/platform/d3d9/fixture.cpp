@@ -28,7 +28,7 @@ qevtest::gpuOptions options(int w, int h)
             .title = "d3d9"};
 }
 
-D3DPRESENT_PARAMETERS windowedParameters(SDL_Window* window, int w, int h)
+D3DPRESENT_PARAMETERS windowedParameters(HWND window, int w, int h)
 {
     return qevtest::windowedParameters(window, options(w, h));
 }
@@ -141,7 +141,8 @@ void gpuTest::grab(IDirect3DSurface9* surface)
     D3DSURFACE_DESC desc;
     target->GetDesc(&desc);
     frameWidth = int(desc.Width);
-    ASSERT_EQ(qev_d3d9::readBack(target, frame), D3D_OK);
+    frame = qevtest::readSurface(target);
+    ASSERT_FALSE(frame.empty());
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     saveFrame(frame, int(desc.Width), int(desc.Height),
               std::string(info->test_suite_name()) + "." + info->name());

@@ -2,16 +2,20 @@
 // defaults before every test, and small helpers to draw and read pixels back.
 //
 // Set QEV_D3D9_PNG to a folder to have `saveFrame` write what a test drew as PNG files.
+//
+// Only the API's own calls: the suites built on it also run on Windows, against another
+// implementation of Direct3D 9 (windows/tests.cmake).
 #pragma once
 
-#include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/inspect.h"
 #include "tests/support/gpu.h"
 #include "tests/support/pixels.h"
 
+#include <d3d9.h>
 #include <gtest/gtest.h>
 
-#include <SDL.h>
+// The system's <windows.h> defines near and far as empty words of 16-bit pointers.
+#undef near
+#undef far
 
 #include <bit>
 #include <cstdint>
@@ -51,7 +55,7 @@ inline int alpha(std::uint32_t p)
 
 // The suite's device: double-buffered, presenting immediately.
 qevtest::gpuOptions options(int w = width, int h = height);
-D3DPRESENT_PARAMETERS windowedParameters(SDL_Window* window, int w = width, int h = height);
+D3DPRESENT_PARAMETERS windowedParameters(HWND window, int w = width, int h = height);
 
 // The render states the program uses, at the values a new device has.
 struct renderStateValue {

@@ -1,8 +1,6 @@
 // Where pixels land: orientation, pixel centres, transforms, culling, depth, blending, clears.
 #include "tests/platform/d3d9/fixture.h"
 
-#include <epoxy/gl.h>
-
 namespace d3d9test {
 namespace {
 
@@ -395,29 +393,6 @@ TEST_F(raster, ClearWithoutADepthSurfaceRefusesDepth)
     EXPECT_EQ(dev->Clear(0, nullptr, 0, 0, 1.0f, 0), D3DERR_INVALIDCALL);
     grab();
     EXPECT_EQ(at(5, 5) & 0xFFFFFF, 0x00FF00u);
-}
-
-TEST_F(raster, ClearOfStencilReachesTheStencilBuffer)
-{
-    // Stencil is only ever cleared; the clear must reach the buffer without disturbing depth.
-    dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0);
-    const D3DRECT corner = {0, 0, 8, 8};
-    EXPECT_EQ(dev->Clear(1, &corner, D3DCLEAR_STENCIL, 0, 1.0f, 0x5A), D3D_OK);
-    // The framebuffer the clear drew into holds the stencil: read it straight from GL.
-    GLint drawn = 0, read = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(drawn));
-    std::uint8_t stencil[2] = {0, 0};
-    glReadPixels(4, 4, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil[0]);
-    glReadPixels(20, 20, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil[1]);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read)); // as the stand-in left it
-    EXPECT_EQ(stencil[0], 0x5A);
-    EXPECT_EQ(stencil[1], 0);
-    dev->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
-    drawRect(dev, 0, 0, 32, 32, 0xFFFFFFFF, 0, 0, 1, 1, 0.6f);
-    grab();
-    EXPECT_EQ(at(4, 4) & 0xFFFFFF, 0u); // depth 0.5 still there
 }
 
 } // namespace

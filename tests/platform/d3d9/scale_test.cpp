@@ -1,6 +1,8 @@
 // A device made at render scale 2 beside one at scale 1: every API pixel becomes a 2 × 2 block
 // of the first pixel's value, while the sizes the program sees stay its own.
 #include "tests/platform/d3d9/fixture.h"
+
+#include "platform/d3d9/inspect.h"
 #include "tests/support/textbitmap.h"
 
 #include <cstdlib>

@@ -213,6 +213,30 @@ TEST_F(shading, LitVertexColourIsTheDiffuseMaterialByDefault)
     EXPECT_TRUE(near(at(320, 240), 0xFFFFFFFF, 1));
 }
 
+TEST_F(shading, SpecularWithoutALocalViewerLooksAlongTheViewDirection)
+{
+    // The light shines down +z and tilted 45° toward −y; the quad faces the camera. Without a
+    // local viewer the viewer lies along −z from every vertex, H = normalise(L + (0, 0, −1)), and
+    // N·H = cos 22.5°. Taken as (0, 0, +1), H would point away from N and give no specular.
+    D3DMATERIAL9 m{};
+    m.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
+    m.Power = 4.0f;
+    dev->SetMaterial(&m);
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_DIRECTIONAL;
+    l.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
+    l.Direction = {0.0f, -1.0f, 1.0f};
+    ASSERT_EQ(dev->SetLight(0, &l), D3D_OK);
+    ASSERT_EQ(dev->LightEnable(0, TRUE), D3D_OK);
+    dev->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    dev->SetRenderState(D3DRS_LOCALVIEWER, FALSE);
+    drawFacingQuad();
+    grab();
+    const float s = std::pow(std::cos(3.14159265f / 8.0f), 4.0f);
+    EXPECT_TRUE(near(at(320, 240), argbOf(s, s, s), 2));
+    EXPECT_TRUE(near(at(10, 470), argbOf(s, s, s), 2));
+}
+
 TEST_F(shading, UnlitVertexWithoutColourIsWhite)
 {
     dev->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -322,6 +346,43 @@ TEST_F(shading, MissingTextureDisablesItsStageAndTheRestLeavingTheVertexColour)
     EXPECT_EQ(at(32, 32) & 0xFFFFFF, 0x00FF00u);
     a->Release();
     b->Release();
+}
+
+TEST_F(shading, AlphaReadingAMissingTextureReadsTheDiffuseColour)
+{
+    // Stage 0 leaves alpha 64/255 from the factor; stage 1 has no texture, so its alpha argument
+    // D3DTA_TEXTURE is D3DTA_DIFFUSE: the vertex's alpha, 128/255, blends the colour over black.
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0x40FFFFFF);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    drawRect(dev, 0, 0, 64, 64, 0x80FFFFFF);
+    grab();
+    EXPECT_TRUE(near(at(32, 32), 0xFF808080, 1));
+}
+
+TEST_F(shading, SpecularArgumentOfAVertexWithoutOneIsWhite)
+{
+    // D3DTA_SPECULAR of an unlit vertex without a specular colour reads 0xFFFFFFFF; the specular
+    // sum that SPECULARENABLE adds stays the vertex's default specular colour, 0.
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_SPECULAR);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    drawRect(dev, 0, 0, 64, 64, 0xFF4080C0);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    drawRect(dev, 64, 0, 128, 64, 0xFF4080C0);
+    grab();
+    EXPECT_EQ(at(32, 32) & 0xFFFFFF, 0x4080C0u);
+    EXPECT_EQ(at(96, 32) & 0xFFFFFF, 0x4080C0u);
 }
 
 TEST_F(shading, DisabledAlphaOperationKeepsThePreviousAlpha)
@@ -816,6 +877,99 @@ TEST_F(sprites, CoordinatesRunFromTheTopLeftCorner)
     t->Release();
 }
 
+// A sprite's square reaches pixels whatever its centre: the API draws the part inside the
+// viewport. Pixel centres lie on integer coordinates, so a square of size s centred on c covers
+// the pixels x with c − s/2 ≤ x < c + s/2, cut to the viewport.
+struct edgeSprite {
+    const char* name;
+    D3DVIEWPORT9 viewport;
+    float x, y; // the centre in pixels, or with `scaled` the eye-space x and y at depth 4
+    float size;
+    bool scaled;
+};
+
+class spriteAtEdges : public sprites, public ::testing::WithParamInterface<edgeSprite> {};
+
+// The pixels [first, last] that a square from c − s/2 to c + s/2 covers within [lo, hi).
+std::pair<int, int> litSpan(float c, float s, int lo, int hi)
+{
+    return {std::max(lo, int(std::ceil(c - s / 2))), std::min(hi, int(std::ceil(c + s / 2))) - 1};
+}
+
+TEST_P(spriteAtEdges, DrawTheirSquareCutToTheViewport)
+{
+    const edgeSprite& c = GetParam();
+    const D3DVIEWPORT9& v = c.viewport;
+    dev->SetViewport(&v);
+    dev->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+    dev->SetRenderState(D3DRS_POINTSIZE, bits(c.size));
+    dev->SetRenderState(D3DRS_POINTSIZE_MAX, bits(64.0f));
+    float cx = c.x, cy = c.y, size = c.size;
+    if (c.scaled) {
+        // 90° field of view: the centre lies at x / z of the half-width from the viewport's
+        // middle, and with A = B = 0, C = 1 the size is Vh · size / De.
+        const float z = 4.0f;
+        D3DMATRIX p = perspective(0.1f, 100.0f);
+        dev->SetTransform(D3DTS_PROJECTION, &p);
+        dev->SetRenderState(D3DRS_POINTSCALEENABLE, TRUE);
+        dev->SetRenderState(D3DRS_POINTSCALE_A, bits(0.0f));
+        dev->SetRenderState(D3DRS_POINTSCALE_C, bits(1.0f));
+        const xyzColour point = {c.x, c.y, z, 0xFFFFFFFF};
+        dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        dev->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof(point));
+        cx = float(v.X) + (1.0f + c.x / z) * float(v.Width) / 2;
+        cy = float(v.Y) + (1.0f - c.y / z) * float(v.Height) / 2;
+        size = float(v.Height) * c.size / std::sqrt(c.x * c.x + c.y * c.y + z * z);
+    } else {
+        const rhwVertex point = {c.x, c.y, 0.5f, 1, 0xFFFFFFFF, 0, 0};
+        dev->SetFVF(rhwFvf);
+        dev->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof(point));
+    }
+    grab();
+    const auto [x0, x1] = litSpan(cx, size, int(v.X), int(v.X + v.Width));
+    const auto [y0, y1] = litSpan(cy, size, int(v.Y), int(v.Y + v.Height));
+    int lit = 0, left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if ((at(x, y) & 0xFFFFFF) == 0)
+                continue;
+            ++lit;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    const int expected = std::max(0, x1 - x0 + 1) * std::max(0, y1 - y0 + 1);
+    ASSERT_EQ(lit, expected);
+    if (expected > 0) {
+        EXPECT_EQ(left, x0);
+        EXPECT_EQ(right, x1);
+        EXPECT_EQ(top, y0);
+        EXPECT_EQ(bottom, y1);
+    }
+}
+
+constexpr D3DVIEWPORT9 whole = {0, 0, width, height, 0.0f, 1.0f};
+// Odd sides: the guard band's margins differ by a pixel.
+constexpr D3DVIEWPORT9 inset = {100, 80, 201, 151, 0.0f, 1.0f};
+
+// Centres a little off the half pixel so that no edge meets a pixel centre.
+INSTANTIATE_TEST_SUITE_P(
+    cases, spriteAtEdges,
+    ::testing::Values(edgeSprite{"inside", whole, 320.3f, 240.3f, 32, false},
+                      edgeSprite{"left", whole, -5.3f, 240.3f, 32, false},
+                      edgeSprite{"right", whole, 645.3f, 240.3f, 32, false},
+                      edgeSprite{"above", whole, 320.3f, -5.3f, 32, false},
+                      edgeSprite{"below", whole, 320.3f, 485.3f, 32, false},
+                      edgeSprite{"corner", whole, -5.3f, 485.3f, 32, false},
+                      edgeSprite{"beyondItsRadius", whole, -16.7f, 240.3f, 32, false},
+                      edgeSprite{"leftOfAnInsetViewport", inset, 95.3f, 150.3f, 32, false},
+                      edgeSprite{"belowAnInsetViewport", inset, 200.3f, 236.3f, 32, false},
+                      // centre 6.4 px past the right edge, 33.6 px across
+                      edgeSprite{"distanceScaled", whole, 4.08f, 0.0f, 0.4f, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // [SECTION] Vertex input
 
 TEST_F(shading, DeclarationDrawsIndexedTrianglesFromBuffers)
@@ -1018,30 +1172,6 @@ TEST_F(shading, DrawsFromUserMemoryLargerThanTheStreamingBuffer)
     grab();
     EXPECT_EQ(at(10, 10) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(at(399, 99) & 0xFFFFFF, 0xFF0000u); // the last point
-}
-
-// [SECTION] Program cache
-
-TEST_F(shading, ProgramsCompileOncePerStateCombination)
-{
-    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
-    drawRect(dev, 0, 0, 8, 8, 0xFFFFFFFF);
-    const int first = qev_d3d9::compiledProgramCount();
-    // New numbers (colours, matrices, factors) need no new program.
-    for (int i = 0; i < 20; ++i) {
-        dev->SetRenderState(D3DRS_TEXTUREFACTOR, DWORD(i));
-        D3DMATRIX w = identity();
-        w._41 = float(i);
-        dev->SetTransform(D3DTS_WORLD, &w);
-        drawRect(dev, float(i), 0, float(i) + 8, 8, 0xFF000000u + DWORD(i));
-    }
-    EXPECT_EQ(qev_d3d9::compiledProgramCount(), first);
-    // A new stage operation is a new combination, compiled once.
-    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
-    drawRect(dev, 0, 0, 8, 8, 0xFFFFFFFF);
-    drawRect(dev, 0, 0, 8, 8, 0xFFFFFFFF);
-    EXPECT_EQ(qev_d3d9::compiledProgramCount(), first + 1);
 }
 
 } // namespace

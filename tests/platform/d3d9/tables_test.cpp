@@ -272,7 +272,8 @@ TEST(fixedFunctionKey, IsMadeFromTheStateTheLayoutAndThePrimitiveByTheRules)
              k.stageCount = 1;
              k.stages[0] = firstStageDefault(texture2D);
          }},
-        {"an alpha operation reading a missing texture reads white", rhwFvf, D3DPT_TRIANGLELIST,
+        {"an alpha operation reading a missing texture reads the diffuse colour", rhwFvf,
+         D3DPT_TRIANGLELIST,
          [](apiState& s) {
              stage0(s, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
              stage0(s, D3DTSS_COLORARG1, D3DTA_TFACTOR);
@@ -509,7 +510,7 @@ TEST(uniformBlock, MembersCarryTheStructsOffsetsAndArrayStrides)
     std::set<std::string> names;
     for (const uniformMember& m : members)
         EXPECT_TRUE(names.insert(m.name).second) << m.name;
-    EXPECT_EQ(members.size(), 14u + 2u * 11u);
+    EXPECT_EQ(members.size(), 15u + 2u * 11u);
 }
 
 // [SECTION] The state table

@@ -1,0 +1,68 @@
+// What only the stand-in can show, beside the suites that hold for any Direct3D 9 (those also run
+// under Wine's, see windows/tests.cmake): the stencil in its GL framebuffer, its program cache.
+#include "tests/platform/d3d9/fixture.h"
+
+#include "platform/d3d9/inspect.h"
+
+#include <epoxy/gl.h>
+
+namespace d3d9test {
+namespace {
+
+class standIn : public gpuTest {
+protected:
+    void SetUp() override
+    {
+        gpuTest::SetUp();
+        dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    }
+};
+
+TEST_F(standIn, ClearOfStencilReachesTheStencilBuffer)
+{
+    // Stencil is only ever cleared; the clear must reach the buffer without disturbing depth.
+    dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0);
+    const D3DRECT corner = {0, 0, 8, 8};
+    EXPECT_EQ(dev->Clear(1, &corner, D3DCLEAR_STENCIL, 0, 1.0f, 0x5A), D3D_OK);
+    // The framebuffer the clear drew into holds the stencil: read it straight from GL.
+    GLint drawn = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(drawn));
+    std::uint8_t stencil[2] = {0, 0};
+    glReadPixels(4, 4, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil[0]);
+    glReadPixels(20, 20, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil[1]);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read)); // as the stand-in left it
+    EXPECT_EQ(stencil[0], 0x5A);
+    EXPECT_EQ(stencil[1], 0);
+    dev->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    drawRect(dev, 0, 0, 32, 32, 0xFFFFFFFF, 0, 0, 1, 1, 0.6f);
+    grab();
+    EXPECT_EQ(at(4, 4) & 0xFFFFFF, 0u); // depth 0.5 still there
+}
+
+TEST_F(standIn, ProgramsCompileOncePerStateCombination)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    drawRect(dev, 0, 0, 8, 8, 0xFFFFFFFF);
+    const int first = qev_d3d9::compiledProgramCount();
+    // New numbers (colours, matrices, factors) need no new program.
+    for (int i = 0; i < 20; ++i) {
+        dev->SetRenderState(D3DRS_TEXTUREFACTOR, DWORD(i));
+        D3DMATRIX w{};
+        w._11 = w._22 = w._33 = w._44 = 1.0f;
+        w._41 = float(i);
+        dev->SetTransform(D3DTS_WORLD, &w);
+        drawRect(dev, float(i), 0, float(i) + 8, 8, 0xFF000000u + DWORD(i));
+    }
+    EXPECT_EQ(qev_d3d9::compiledProgramCount(), first);
+    // A new stage operation is a new combination, compiled once.
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    drawRect(dev, 0, 0, 8, 8, 0xFFFFFFFF);
+    drawRect(dev, 0, 0, 8, 8, 0xFFFFFFFF);
+    EXPECT_EQ(qev_d3d9::compiledProgramCount(), first + 1);
+}
+
+} // namespace
+} // namespace d3d9test
