@@ -16,42 +16,7 @@ makeData "$work" || { echo "FAIL: cannot write the images"; exit 1; }
 cp "$soundtrack" "$work/brumvalp.mp3" || { echo "FAIL: no soundtrack at $soundtrack"; exit 1; }
 start_x 1920x1080
 
-shot() { import -window root "$work/$1.png"; }
-# fx over a region of a screenshot: crop NAME GEOMETRY EXPRESSION
-measure() { convert "$work/$1.png" -crop "$2" +repage -format "%[fx:$3]" info:; }
-title() { xdotool getwindowname "$wid" 2>/dev/null; }
-press() { xdotool key --window "$wid" "$@"; }
-# Waits for the window's title to match the pattern.
-wait_title() { # PATTERN [SECONDS, 20 unless given]
-    for _ in $(seq $((${2:-20} * 10))); do
-        [[ $(title) =~ $1 ]] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-# Waits up to 5 s for the window's size ("W x H"); WIDTH and HEIGHT are what it was last.
-wait_size() {
-    for _ in $(seq 50); do
-        eval "$(xdotool getwindowgeometry --shell "$wid")"
-        [ "$WIDTH x $HEIGHT" = "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-# The music written by SDL's disk driver: its size now, and the loudness (RMS, full scale 1) of
-# the 16-bit stereo samples between two sizes.
-audio_size() { stat -c %s "$work/audio.raw"; }
-loudness() {
-    python3 - "$work/audio.raw" "$1" "$2" <<'PY'
-import array, math, sys
-with open(sys.argv[1], 'rb') as f:
-    f.seek(int(sys.argv[2]) // 4 * 4)
-    samples = array.array('h', f.read(int(sys.argv[3]) // 4 * 4 - int(sys.argv[2]) // 4 * 4))
-print(f"{math.sqrt(sum(s * s for s in samples) / max(len(samples), 1)) / 32768:.4f}")
-PY
-}
-quiet() { awk -v v="$1" 'BEGIN { exit !(v < 0.001) }'; }
-audible() { awk -v v="$1" 'BEGIN { exit !(v > 0.01) }'; }
+. "$(dirname "$0")/viewing.sh"
 
 # [SECTION] full screen, pause and resume
 (cd "$work" && unset SDL_VIDEODRIVER && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
