@@ -138,6 +138,12 @@ class Browser:
                 lines.append((p["type"], " ".join(str(a.get("value", "")) for a in p["args"])))
         return lines
 
+    def errors(self):
+        """The console's errors and the page's uncaught exceptions so far, as text."""
+        found = [text for level, text in self.console() if level == "error"]
+        return found + [e["params"]["exceptionDetails"].get("text", "") for e in self.events
+                        if e.get("method") == "Runtime.exceptionThrown"]
+
     def key(self, key, code, keyCode):
         for kind in ("keyDown", "keyUp"):
             self.call("Input.dispatchKeyEvent", type=kind, key=key, code=code,
@@ -227,7 +233,8 @@ def withoutShadowMapTarget(trace):
 
 
 def traceLines(lines):
-    return [text for level, text in lines if level == "error"]
+    """The program's trace: the console's log (the page's own lines follow it)."""
+    return [text for level, text in lines if level == "log"]
 
 
 def compareFrames(checks, browser, url, tool, data, out):
@@ -297,14 +304,18 @@ def checkFailure(checks, browser, url, sources):
         text = browser.evaluate("document.getElementById('dialog').innerText") if shown else ""
     finally:
         browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=refusal)
+    # The trace is the console's log; the failure's dialog is its one error.
+    errors = browser.errors()
     checks.check(shown and "File: .\\dxbase\n" in text and f"Line: {line}\n" in text
-                 and "Message:\nauto throw(d3d)" in text,
+                 and "Message:\nauto throw(d3d)" in text and len(errors) == 1
+                 and f"Line: {line}\n" in errors[0] and "auto throw(d3d)" in errors[0],
                  f"without WebGL a failure shows the dialog: File .\\dxbase, Line {line}, "
-                 "auto throw(d3d)")
+                 f"auto throw(d3d); the console's errors: {len(errors)}, the dialog's text")
 
 
 def checkPlaying(checks, browser, url):
-    """Opened, loaded, started with a click; the music pulled and audible, frames shown."""
+    """Opened, loaded, started with a click; the music pulled and audible, frames shown; played
+    and ended without an error in the console."""
     browser.open(url)
     ready = browser.waitFor("!document.getElementById('play').disabled", 120)
     checks.check(ready, "the page loads and offers to play")
@@ -380,6 +391,9 @@ def checkPlaying(checks, browser, url):
     checks.check(status == 1 and ending == ["entering ~texture..", "leaving ~texture.."] * 2
                  + ["quit exception catched"],
                  f"Escape ends the demo: status {status}, trace ending {ending[-1:]}")
+    errors = browser.errors()
+    checks.check(not errors, f"{len(browser.console())} console lines while playing, "
+                 f"{len(errors)} errors" + (f": {errors[0]!r}" if errors else ""))
 
 
 def main():
