@@ -144,6 +144,21 @@ class Browser:
         return found + [e["params"]["exceptionDetails"].get("text", "") for e in self.events
                         if e.get("method") == "Runtime.exceptionThrown"]
 
+    def failedRequests(self):
+        """The page's requests so far that failed or were answered 400 or above: (url, why)."""
+        self.evaluate("0")  # collects the events sent meanwhile
+        urls = {}
+        failed = []
+        for e in self.events:
+            p = e.get("params", {})
+            if e.get("method") == "Network.requestWillBeSent":
+                urls[p["requestId"]] = p["request"]["url"]
+            elif e.get("method") == "Network.responseReceived" and p["response"]["status"] >= 400:
+                failed.append((p["response"]["url"], str(p["response"]["status"])))
+            elif e.get("method") == "Network.loadingFailed":
+                failed.append((urls.get(p["requestId"], "?"), p["errorText"]))
+        return failed
+
     def key(self, key, code, keyCode):
         for kind in ("keyDown", "keyUp"):
             self.call("Input.dispatchKeyEvent", type=kind, key=key, code=code,
@@ -315,7 +330,7 @@ def checkFailure(checks, browser, url, sources):
 
 def checkPlaying(checks, browser, url):
     """Opened, loaded, started with a click; the music pulled and audible, frames shown; played
-    and ended without an error in the console."""
+    and ended without an error in the console or a request that failed."""
     browser.open(url)
     ready = browser.waitFor("!document.getElementById('play').disabled", 120)
     checks.check(ready, "the page loads and offers to play")
@@ -394,6 +409,10 @@ def checkPlaying(checks, browser, url):
     errors = browser.errors()
     checks.check(not errors, f"{len(browser.console())} console lines while playing, "
                  f"{len(errors)} errors" + (f": {errors[0]!r}" if errors else ""))
+    # The requests, the icon's among them: the browser asks for it once the page has loaded.
+    failed = browser.failedRequests()
+    checks.check(not failed, "every request of the page answered"
+                 + (f": {failed[0][0]} {failed[0][1]}" if failed else ""))
 
 
 def main():
