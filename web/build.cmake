@@ -44,6 +44,9 @@ endforeach()
 # The web side of each stand-in that differs in a page (a page has no test build, so the stand-ins
 # with fault points come in their plain flavour only).
 set(platform_dir ${PROJECT_SOURCE_DIR}/platform)
+set_property(TARGET qev_platform_core PROPERTY SOURCES ${platform_dir}/core/codepage.cpp
+             ${platform_dir}/core/debugout_web.cpp ${platform_dir}/core/lasterror.cpp
+             ${platform_dir}/core/pictures_web.cpp ${platform_dir}/core/renderscale.cpp)
 target_sources(qev_platform_d3d9_plain PRIVATE ${platform_dir}/d3d9/glweb.cpp)
 set_property(TARGET qev_platform_gdi PROPERTY SOURCES ${platform_dir}/gdi/gdi.cpp
              ${platform_dir}/gdi/fontmatch_web.cpp)

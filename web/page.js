@@ -1,6 +1,8 @@
-// The page around the demo: loads the program and its data with a progress bar, starts it on a
-// click (a browser plays sound only after one), full screen on the button and on F, and shows
-// the error dialog's text when the program fails. The program's trace goes to the console.
+// The page around the demo: loads the program and its data with a progress bar under a poster
+// (a frame of the demo), starts it on a click (a browser plays sound only after one), full screen
+// on the button and on F, and shows the error dialog's text when the program fails. The program's
+// trace is its standard output (platform/core/debugout_web.cpp), which goes to the console's log;
+// standard error, the runtime's failures and the dialog's text are the console's errors.
 //
 // Options in the address, for tests:
 //   ?time=T          draw scene time T once, at once, as the capture tool does; when it is drawn
@@ -26,6 +28,7 @@ function programArguments() {
 
 function start() {
   startOverlay.classList.add('hidden');
+  document.getElementById('poster').remove();
   canvas.focus();
   for (const name of query.getAll('without'))
     Module.FS.unlink('/' + name);
@@ -46,6 +49,7 @@ window.qevShowDialog = (title, text) => {
   failure.querySelector('h1').textContent = title;
   failure.querySelector('#dialog > div').textContent = text;
   failure.classList.remove('hidden');
+  console.error(title + '\n' + text);
 };
 
 function toggleFullscreen() {

@@ -138,6 +138,30 @@ class Browser:
                 lines.append((p["type"], " ".join(str(a.get("value", "")) for a in p["args"])))
         return lines
 
+    def errors(self):
+        """The console's errors and the page's uncaught exceptions so far, as text."""
+        found = [text for level, text in self.console() if level == "error"]
+        return found + [e["params"]["exceptionDetails"].get("text", "") for e in self.events
+                        if e.get("method") == "Runtime.exceptionThrown"]
+
+    def failedRequests(self):
+        """The page's requests so far that failed or were answered 400 or above: (url, why)."""
+        self.evaluate("0")  # collects the events sent meanwhile
+        urls = {}
+        failed = []
+        for e in self.events:
+            p = e.get("params", {})
+            if e.get("method") == "Network.requestWillBeSent":
+                urls[p["requestId"]] = p["request"]["url"]
+            elif e.get("method") == "Network.responseReceived" and p["response"]["status"] >= 400:
+                failed.append((p["response"]["url"], str(p["response"]["status"])))
+            elif e.get("method") == "Network.loadingFailed":
+                failed.append((urls.get(p["requestId"], "?"), p["errorText"]))
+        return failed
+
+    def screenshot(self):
+        return decode("data:," + self.call("Page.captureScreenshot", format="png")["data"])
+
     def key(self, key, code, keyCode):
         for kind in ("keyDown", "keyUp"):
             self.call("Input.dispatchKeyEvent", type=kind, key=key, code=code,
@@ -227,7 +251,53 @@ def withoutShadowMapTarget(trace):
 
 
 def traceLines(lines):
-    return [text for level, text in lines if level == "error"]
+    """The program's trace: the console's log (the page's own lines follow it)."""
+    return [text for level, text in lines if level == "log"]
+
+
+# What lies over the picture before the click: the loading bar, the button, the full-screen one.
+OVER_PICTURE = "#bar, #play, #fullscreen"
+
+
+def withoutControls(browser, picture):
+    """The picture with the boxes of the page's controls over it blacked out."""
+    boxes = browser.evaluate(f"[...document.querySelectorAll('{OVER_PICTURE}')].map(e => {{"
+                             "const r = e.getBoundingClientRect(); "
+                             "return [r.left, r.top, r.right, r.bottom]; })")
+    picture = picture.copy()
+    for left, top, right, bottom in boxes:
+        picture.paste((0, 0, 0), (int(left), int(top), int(right) + 1, int(bottom) + 1))
+    return picture
+
+
+def checkPoster(checks, browser, tool, data, out):
+    """Before the click: the page shows its poster, the capture tool's frame of the time the
+    page names, under its controls."""
+    t = browser.evaluate("document.getElementById('poster').dataset.time")
+    loaded = browser.waitFor("document.getElementById('poster').complete", 30)
+    native, _ = nativeFrame(tool, data, t, f"{out}/linux-poster-{t}.png")
+    seen = withoutControls(browser, browser.screenshot())
+    seen.save(f"{out}/web-poster.png")
+    mean, largest, _ = difference(seen, withoutControls(browser, native))
+    # The frame is far from black, so a page still black before the click fails here.
+    checks.check(loaded and mean <= MEAN_LIMIT,
+                 f"before the click the page shows the frame at {t} s: mean difference "
+                 f"{mean:.2f} levels outside the controls, largest {largest}")
+
+
+def checkWithoutPoster(checks, browser, url):
+    """A page whose poster cannot be had loads all the same, black under its controls."""
+    browser.call("Network.setBlockedURLs", urls=["*/poster.png"])
+    try:
+        browser.open(url)
+        ready = browser.waitFor("!document.getElementById('play').disabled", 120)
+        seen = withoutControls(browser, browser.screenshot()) if ready else None
+    finally:
+        browser.call("Network.setBlockedURLs", urls=[])
+    # A broken image's icon or its text would show as something not black.
+    checks.check(ready and seen.getextrema() == ((0, 0),) * 3,
+                 "without its poster the page loads and offers to play over black"
+                 + ("" if ready else ": it did not load"))
 
 
 def compareFrames(checks, browser, url, tool, data, out):
@@ -297,22 +367,28 @@ def checkFailure(checks, browser, url, sources):
         text = browser.evaluate("document.getElementById('dialog').innerText") if shown else ""
     finally:
         browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=refusal)
+    # The trace is the console's log; the failure's dialog is its one error.
+    errors = browser.errors()
     checks.check(shown and "File: .\\dxbase\n" in text and f"Line: {line}\n" in text
-                 and "Message:\nauto throw(d3d)" in text,
+                 and "Message:\nauto throw(d3d)" in text and len(errors) == 1
+                 and f"Line: {line}\n" in errors[0] and "auto throw(d3d)" in errors[0],
                  f"without WebGL a failure shows the dialog: File .\\dxbase, Line {line}, "
-                 "auto throw(d3d)")
+                 f"auto throw(d3d); the console's errors: {len(errors)}, the dialog's text")
 
 
-def checkPlaying(checks, browser, url):
-    """Opened, loaded, started with a click; the music pulled and audible, frames shown."""
+def checkPlaying(checks, browser, url, tool, data, out):
+    """Opened, loaded, its poster shown, started with a click; the music pulled and audible,
+    frames shown; played and ended without an error in the console or a request that failed."""
     browser.open(url)
     ready = browser.waitFor("!document.getElementById('play').disabled", 120)
     checks.check(ready, "the page loads and offers to play")
     if not ready:
         return
+    checkPoster(checks, browser, tool, data, out)
     browser.click("#play")
     started = browser.waitFor("window.qevPresents > 0", 180)
-    checks.check(started, "frames come after the click")
+    gone = browser.evaluate("document.getElementById('poster') === null")
+    checks.check(started and gone, "frames come after the click, the poster gone")
     if not started:
         return
     loaded, clicked, first = browser.evaluate(
@@ -380,6 +456,13 @@ def checkPlaying(checks, browser, url):
     checks.check(status == 1 and ending == ["entering ~texture..", "leaving ~texture.."] * 2
                  + ["quit exception catched"],
                  f"Escape ends the demo: status {status}, trace ending {ending[-1:]}")
+    errors = browser.errors()
+    checks.check(not errors, f"{len(browser.console())} console lines while playing, "
+                 f"{len(errors)} errors" + (f": {errors[0]!r}" if errors else ""))
+    # The requests, the icon's among them: the browser asks for it once the page has loaded.
+    failed = browser.failedRequests()
+    checks.check(not failed, "every request of the page answered"
+                 + (f": {failed[0][0]} {failed[0][1]}" if failed else ""))
 
 
 def main():
@@ -395,7 +478,8 @@ def main():
         compareFrames(checks, browser, url, tool, data, out)
         compareMissing(checks, browser, url, tool, data, out)
         checkFailure(checks, browser, url, sources)
-        checkPlaying(checks, browser, url)
+        checkWithoutPoster(checks, browser, url)
+        checkPlaying(checks, browser, url, tool, data, out)
     finally:
         browser.close()
     print(f"     frames in {out}")

@@ -2,30 +2,10 @@
 
 #include "platform/core/codepage.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-
-namespace {
-std::string recordedError;
-}
 
 void OutputDebugStringA(const char* text)
 {
     if (text)
         std::fputs(qev_platform::utf8FromCodePage(text).c_str(), stderr);
-}
-
-void setLastErrorText(const std::string& text)
-{
-    recordedError = text;
-}
-
-std::string lastErrorText()
-{
-    if (!recordedError.empty())
-        return recordedError;
-    if (errno != 0)
-        return std::strerror(errno);
-    return {};
 }

@@ -1,12 +1,13 @@
 // The debugger output channel and the last-error text of this platform.
 //
-// The debugger channel is standard error. The last error is what a failed platform call left:
+// The debugger channel is standard error (debugout.cpp); in a page, the console's log
+// (debugout_web.cpp). The last error (lasterror.cpp) is what a failed platform call left:
 // the windowing library's error text when a stand-in recorded one, otherwise errno's text.
 #pragma once
 
 #include <string>
 
-// Writes the text to standard error, as UTF-8 from the platform's code page (codepage.h).
+// Writes the text to the debugger channel, as UTF-8 from the platform's code page (codepage.h).
 void OutputDebugStringA(const char* text);
 
 // Records the failure text of a stand-in call (from SDL_GetError(), say), replacing the last one.
