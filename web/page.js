@@ -59,6 +59,9 @@ function toggleFullscreen() {
     document.documentElement.requestFullscreen();
 }
 document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
+// The player takes a double-click on the picture for full screen too, as a window over the
+// whole screen; the page makes that its own full screen.
+canvas.addEventListener('dblclick', toggleFullscreen);
 // Before the program's own key handling, which keeps the keys it sees from the page. Full screen
 // is the page's: F, and the player's own keys for it (F11, Alt+Enter), which would otherwise
 // resize the canvas as a window.

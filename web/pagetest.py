@@ -167,13 +167,15 @@ class Browser:
             self.call("Input.dispatchKeyEvent", type=kind, key=key, code=code,
                       windowsVirtualKeyCode=keyCode, nativeVirtualKeyCode=keyCode)
 
-    def click(self, selector):
+    def click(self, selector, clicks=1):
+        """A click in the middle of the element; with clicks=2, a double-click."""
         box = self.evaluate(f"(() => {{ const r = document.querySelector('{selector}')"
                             ".getBoundingClientRect(); return [r.x + r.width / 2, "
                             "r.y + r.height / 2]; })()")
-        for kind in ("mousePressed", "mouseReleased"):
-            self.call("Input.dispatchMouseEvent", type=kind, x=box[0], y=box[1], button="left",
-                      clickCount=1)
+        for count in range(1, clicks + 1):
+            for kind in ("mousePressed", "mouseReleased"):
+                self.call("Input.dispatchMouseEvent", type=kind, x=box[0], y=box[1],
+                          button="left", clickCount=count)
 
 
 def serve(folder):
@@ -440,6 +442,23 @@ def checkPlaying(checks, browser, url, tool, data, out):
     checks.check(resumed and after > 1.0,
                  f"Space plays on: title '{browser.evaluate('document.title')}', "
                  f"music energy {after:.1f} in 2 s")
+    # The same player's mouse: a click on the picture pauses and the next plays on; a
+    # double-click is the page's full screen, and another leaves it.
+    browser.click("#canvas")
+    clickPaused = browser.waitFor(r"/^QEV - paused at \d+\.\d\d s$/.test(document.title)", 30)
+    pausedTitle = browser.evaluate("document.title")
+    time.sleep(0.8)  # not a double-click
+    browser.click("#canvas")
+    clickPlayed = browser.waitFor("document.title === 'QEV'", 30)
+    checks.check(clickPaused and clickPlayed,
+                 f"a click pauses ('{pausedTitle}') and the next plays on")
+    time.sleep(0.8)
+    browser.click("#canvas", clicks=2)
+    entered = browser.waitFor("document.fullscreenElement !== null", 10)
+    time.sleep(0.8)
+    browser.click("#canvas", clicks=2)
+    left = browser.waitFor("document.fullscreenElement === null", 10)
+    checks.check(entered and left, "a double-click enters full screen and another leaves it")
     # F and the button toggle full screen, and the page keeps F from the demo.
     browser.key("f", "KeyF", 70)
     entered = browser.waitFor("document.fullscreenElement !== null", 10)

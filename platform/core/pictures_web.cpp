@@ -16,7 +16,8 @@ void offerPicture(const std::filesystem::path& file)
     const std::string path = file.string(), name = file.filename().string();
     EM_ASM(
         {
-            const path = UTF8ToString($0), name = UTF8ToString($1);
+            const path = UTF8ToString($0);
+            const name = UTF8ToString($1);
             const blob = new Blob([FS.readFile(path)], {type : 'image/png'});
             FS.unlink(path);
             const link = document.createElement('a');
