@@ -20,6 +20,13 @@
 // sleeping: t is A + k / F. A range without --out or --video renders and reads back every frame and reports
 // the rate, which is how the benchmark measures each scene.
 //
+// Every file written (a frame, the single frame, the video) is written under a temporary name
+// beside its own, every write and the close checked, and renamed to its name only when whole: a
+// failure leaves one line naming the file and the system's reason, no temporary, and status 1,
+// with the frames already finished intact. SIGINT or SIGTERM drops the frame in flight, keeps the
+// finished ones, and ends ffmpeg by closing its input; the video so far is kept only as
+// NAME.partial.EXT. The status is then 128 plus the signal's number (130, 143).
+//
 // The scale is a creation option of the platform stand-ins: the demo builds its content and draws
 // in its own 640 × 480 units, and the device draws each of its pixels as K × K.
 //
@@ -35,17 +42,23 @@
 #include "tools/capture/host.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using clockType = std::chrono::steady_clock;
 
@@ -160,6 +173,82 @@ options parse(int argc, char** argv)
     return o;
 }
 
+// [SECTION] Files written whole
+
+// The signal that asked the capture to stop, or 0.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void noteStop(int signal)
+{
+    stopSignal = signal;
+}
+
+// A name beside `file` in its folder, so that a rename stays on one file system and replaces the
+// file in one step; the extension kept, since ffmpeg reads the container from it.
+fs::path besideName(const fs::path& file, const char* tag)
+{
+    return file.parent_path() / (file.stem().string() + tag + file.extension().string());
+}
+
+fs::path temporaryName(const fs::path& file)
+{
+    return besideName(file, ".writing");
+}
+
+void reportUnwritten(const fs::path& file, const std::string& reason)
+{
+    std::fprintf(stderr, "qev-capture: cannot write %s: %s\n", file.string().c_str(),
+                 reason.c_str());
+}
+
+std::string systemReason(int error)
+{
+    return std::strerror(error ? error : EIO);
+}
+
+// Renames the temporary of `file` to `as`; false, with the temporary removed and one line said,
+// when it cannot.
+bool keepAs(const fs::path& file, const fs::path& as)
+{
+    std::error_code e;
+    fs::rename(temporaryName(file), as, e);
+    if (!e)
+        return true;
+    reportUnwritten(as, e.message());
+    fs::remove(temporaryName(file), e);
+    return false;
+}
+
+// Writes `bytes` as `file` through its temporary. On a failure the temporary goes, one line says
+// why, and a file already under that name is left as it was.
+bool writeWhole(const std::vector<unsigned char>& bytes, const fs::path& file)
+{
+    const fs::path temporary = temporaryName(file);
+    std::FILE* out = std::fopen(temporary.string().c_str(), "wb");
+    int error = out ? 0 : errno;
+    if (out) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+            error = errno;
+        if (std::fclose(out) != 0 && !error)
+            error = errno;
+    }
+    if (error) {
+        reportUnwritten(file, systemReason(error));
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return false;
+    }
+    return keepAs(file, file);
+}
+
+// Ends a capture that a signal stopped: what it says, and the status a shell expects.
+int stopped(long finished, const std::string& kept)
+{
+    std::fprintf(stderr, "qev-capture: stopped by signal %d after %ld frames; %s\n",
+                 int(stopSignal), finished, kept.c_str());
+    return 128 + int(stopSignal);
+}
+
 // The back buffer as ARGB, top row first.
 struct frameBuffer {
     int width = 0, height = 0;
@@ -224,14 +313,15 @@ private:
 FILE* openVideo(const options& o, const frameBuffer& frame)
 {
     char command[4096];
-    const bool music = std::filesystem::is_regular_file("brumvalp.mp3");
+    std::error_code e;
+    const bool music = fs::is_regular_file("brumvalp.mp3", e);
     const std::string audio =
         music ? " -ss " + std::to_string(std::max(o.from, 0.0)) + " -i brumvalp.mp3" : "";
     std::snprintf(command, sizeof command,
                   "ffmpeg -y -loglevel error -f rawvideo -pix_fmt bgra -s %dx%d -framerate %.9g "
                   "-i -%s -map 0:v%s -c:v libx264 -pix_fmt yuv420p%s '%s'",
                   frame.width, frame.height, o.fps, audio.c_str(), music ? " -map 1:a" : "",
-                  music ? " -c:a aac -shortest" : "", o.video.c_str());
+                  music ? " -c:a aac -shortest" : "", temporaryName(o.video).string().c_str());
     std::printf("%s\n", command);
     return capturehost::openPipe(command);
 }
@@ -281,6 +371,8 @@ int longRun(const options& o)
     double memoryAtSecond = 0.0;
     long objectsAtSecond = 0;
     for (long k = 0; k < o.longRun; ++k) {
+        if (stopSignal)
+            return stopped(k, "nothing was being written");
         drawFrame(c, float(timeline * double(k % o.pass) / double(o.pass)));
         reader.read(frame);
         if ((k + 1) % o.pass == 0 || k + 1 == o.longRun) {
@@ -349,6 +441,15 @@ int run(const options& o, clockType::time_point processStart)
 {
     if (o.longRun > 0)
         return longRun(o);
+    if (!o.out.empty() && o.range) {
+        std::error_code e;
+        fs::create_directories(o.out, e);
+        if (e) {
+            std::fprintf(stderr, "qev-capture: cannot make the folder %s: %s\n", o.out.c_str(),
+                         e.message().c_str());
+            return 1;
+        }
+    }
     std::vector<startupStep> steps;
     startupObserver observe;
     if (o.startup)
@@ -373,8 +474,6 @@ int run(const options& o, clockType::time_point processStart)
     if (o.startup)
         reportStartup(steps, firstFrame);
 
-    if (!o.out.empty() && o.range)
-        std::filesystem::create_directories(o.out);
     FILE* video = nullptr;
     if (!o.video.empty()) {
         video = openVideo(o, frame);
@@ -383,29 +482,51 @@ int run(const options& o, clockType::time_point processStart)
             return 1;
         }
     }
+    // Ends the video: ffmpeg finishes what it has been given, and its file is kept as `as`.
+    const auto endVideo = [&](const fs::path& as) {
+        if (capturehost::closePipe(std::exchange(video, nullptr)) != 0) {
+            reportUnwritten(as, "ffmpeg failed");
+            std::error_code ignored;
+            fs::remove(temporaryName(o.video), ignored);
+            return false;
+        }
+        return keepAs(o.video, as);
+    };
 
     const auto renderStart = clockType::now();
     const double cpuStart = processCpuSeconds();
     auto lastReport = renderStart;
-    for (long k = 0; k < count; ++k) {
+    long finished = 0;
+    for (long k = 0; k < count && !stopSignal; ++k) {
         const double t = first + double(k) * step;
         drawFrame(c, float(t));
         reader.read(frame);
+        if (stopSignal)
+            break; // the frame in flight is dropped
         if (video) {
             const std::size_t bytes = frame.argb.size() * 4;
             if (std::fwrite(frame.argb.data(), 1, bytes, video) != bytes) {
                 std::fprintf(stderr, "qev-capture: ffmpeg stopped reading\n");
-                capturehost::closePipe(video);
+                endVideo(o.video);
                 return 1;
             }
         } else if (!o.out.empty()) {
             char name[32];
             std::snprintf(name, sizeof name, "frame-%05ld.png", k);
-            const std::string path =
-                o.single ? o.out : (std::filesystem::path(o.out) / name).string();
-            if (!capturehost::writePng(frame.argb.data(), frame.width, frame.height, path))
+            const fs::path path = o.single ? fs::path(o.out) : fs::path(o.out) / name;
+            std::string why;
+            const std::vector<unsigned char> png =
+                capturehost::encodePng(frame.argb.data(), frame.width, frame.height, why);
+            if (png.empty()) {
+                reportUnwritten(path, why);
+                return 1;
+            }
+            if (stopSignal)
+                break;
+            if (!writeWhole(png, path))
                 return 1;
         }
+        finished = k + 1;
         if (clockType::now() - lastReport > std::chrono::seconds(1)) {
             lastReport = clockType::now();
             std::printf("frame %ld/%ld  t = %.3f s  %d x %d  %.1f frames/s\n", k + 1, count, t,
@@ -413,11 +534,18 @@ int run(const options& o, clockType::time_point processStart)
             std::fflush(stdout);
         }
     }
-    const double elapsed = secondsSince(renderStart);
-    if (video && capturehost::closePipe(video) != 0) {
-        std::fprintf(stderr, "qev-capture: ffmpeg failed\n");
-        return 1;
+    if (stopSignal) {
+        if (!video)
+            return stopped(finished, o.out.empty() ? "nothing was being written"
+                                                   : "the frames finished are kept");
+        const fs::path partial = besideName(o.video, ".partial");
+        if (!endVideo(partial))
+            return stopped(finished, "no video is kept");
+        return stopped(finished, "the video so far is kept as " + partial.string());
     }
+    const double elapsed = secondsSince(renderStart);
+    if (video && !endVideo(o.video))
+        return 1;
     // The CPU time per frame does not depend on how busy the machine is, as the rate does.
     std::printf("%ld frames of %d x %d in %.3f s: %.1f frames/s, %.1f ms of CPU per frame\n", count,
                 frame.width, frame.height, elapsed, double(count) / elapsed,
@@ -441,6 +569,9 @@ int reportingFailures(F&& capture)
                      int(qev_d3d::errorRecord.line), qev_d3d::errorRecord.message);
     } catch (const qev_d3d::quitException&) {
         std::fprintf(stderr, "qev-capture: quit request\n");
+    } catch (const std::exception& failure) {
+        // A folder that went away under it, memory refused: said, never an abort.
+        std::fprintf(stderr, "qev-capture: %s\n", failure.what());
     }
     return 1;
 }
@@ -457,6 +588,10 @@ int main(int argc, char** argv)
     }
     // Headless by default; the music plays nowhere.
     capturehost::prepare();
-    chooseDataFolder(o);
-    return reportingFailures([&] { return run(o, processStart); });
+    std::signal(SIGINT, noteStop);
+    std::signal(SIGTERM, noteStop);
+    return reportingFailures([&] {
+        chooseDataFolder(o);
+        return run(o, processStart);
+    });
 }
