@@ -103,6 +103,29 @@ double number(const char* text, const char* option)
     return v;
 }
 
+// A scene time, within what the demo's 32-bit time holds to a millisecond either way of 0.
+double sceneTime(const char* text, const char* option)
+{
+    const double t = number(text, option);
+    if (std::fabs(t) > latestSceneTime)
+        usage((std::string(option) + " takes a scene time from -" +
+               std::to_string(int(latestSceneTime)) + " to " +
+               std::to_string(int(latestSceneTime)) + " s, not " + text)
+                  .c_str());
+    return t;
+}
+
+// The most frames a range, a long run or a pass may have, checked before a count is rounded.
+constexpr double mostFrames = 2147483647.0;
+
+long frameCount(const char* text, const char* option)
+{
+    const double n = number(text, option);
+    if (std::fabs(n) > mostFrames)
+        usage((std::string(option) + " takes at most 2147483647 frames").c_str());
+    return std::lround(n);
+}
+
 options parse(int argc, char** argv)
 {
     options o;
@@ -118,13 +141,13 @@ options parse(int argc, char** argv)
         const char* v = argv[++i];
         if (a == "--time") {
             o.single = true;
-            o.time = number(v, "--time");
+            o.time = sceneTime(v, "--time");
         } else if (a == "--from") {
             haveFrom = true;
-            o.from = number(v, "--from");
+            o.from = sceneTime(v, "--from");
         } else if (a == "--to") {
             haveTo = true;
-            o.to = number(v, "--to");
+            o.to = sceneTime(v, "--to");
         } else if (a == "--fps") {
             o.fps = number(v, "--fps");
         } else if (a == "--out") {
@@ -139,11 +162,11 @@ options parse(int argc, char** argv)
                           .c_str());
             o.scale = int(k);
         } else if (a == "--long-run") {
-            o.longRun = std::lround(number(v, "--long-run"));
+            o.longRun = frameCount(v, "--long-run");
             if (o.longRun < 1)
                 usage("--long-run needs a positive number of frames");
         } else if (a == "--pass") {
-            o.pass = std::lround(number(v, "--pass"));
+            o.pass = frameCount(v, "--pass");
             if (o.pass < 1)
                 usage("--pass needs a positive number of frames");
         } else {
@@ -162,6 +185,8 @@ options parse(int argc, char** argv)
         usage("a range needs --from A --to B with B > A");
     if (!(o.fps > 0.0))
         usage("--fps must be positive");
+    if (o.range && (o.to - o.from) * o.fps > mostFrames)
+        usage("a range takes at most 2147483647 frames");
     if (o.single && !o.video.empty())
         usage("--video needs a range");
     if (!o.video.empty() && !o.out.empty())

@@ -629,7 +629,11 @@ TEST_F(capture, refusesMalformedCommandLines)
 {
     for (const char* arguments :
          {"", "--time", "--time x", "--from 2 --to 1 --fps 5", "--time 1 --from 0 --to 2",
-          "--from 0 --to 1 --fps 0", "--time 3 --video v.mp4", "--frobnicate 1"}) {
+          "--from 0 --to 1 --fps 0", "--time 3 --video v.mp4", "--frobnicate 1",
+          // Times beyond what the 32-bit scene time holds to a millisecond, and frame counts too
+          // large to round.
+          "--time 16383.5", "--time -1e10", "--from 0 --to 1e300 --fps 1e300",
+          "--from 0 --to 100 --fps 1e300", "--long-run 1e300", "--long-run 9 --pass -1e300"}) {
         EXPECT_EQ(run(arguments), 2) << arguments;
         EXPECT_NE(log.find("usage"), std::string::npos) << arguments;
     }
