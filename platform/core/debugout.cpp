@@ -21,6 +21,11 @@ void setLastErrorText(const std::string& text)
     recordedError = text;
 }
 
+void reportRefused(const char* what, const std::string& reason)
+{
+    std::fprintf(stderr, "%s: %s\n", what, reason.c_str());
+}
+
 std::string lastErrorText()
 {
     if (!recordedError.empty())

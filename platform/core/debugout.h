@@ -12,6 +12,10 @@ void OutputDebugStringA(const char* text);
 // Records the failure text of a stand-in call (from SDL_GetError(), say), replacing the last one.
 void setLastErrorText(const std::string& text);
 
+// What the system refused and its reason, as one line on standard error ("no audio device: ..."):
+// a program that stops on it may show only a dialog saying that it stopped.
+void reportRefused(const char* what, const std::string& reason);
+
 // The text of the last error: the recorded text if any, else errno's text if errno is set, else
 // empty (the platform has no text for it).
 std::string lastErrorText();

@@ -1,4 +1,5 @@
 #include "platform/media/media.h"
+#include "platform/core/debugout.h"
 #include "platform/media/faults.h"
 #include "platform/media/mpegframes.h"
 #include "platform/media/quiet.h"
@@ -95,9 +96,12 @@ bool openAudio(mediaGraph& graph)
     if (graph.audioOpen)
         return true;
     qev_platform::quietenAudioLibraries();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        reportRefused("no audio device", SDL_GetError());
         return false;
+    }
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+        reportRefused("no audio device", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }

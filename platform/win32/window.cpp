@@ -84,6 +84,7 @@ bool startVideo()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         setLastErrorText(SDL_GetError());
+        reportRefused("no window", SDL_GetError());
         return false;
     }
     // Without a display SDL falls back to a driver that shows nothing; a window there would run
@@ -92,6 +93,8 @@ bool startVideo()
     const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
         !(requested && driver == requested)) {
+        setLastErrorText("no display (SDL found only its " + driver + " driver)");
+        reportRefused("no window", lastErrorText());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         setLastErrorText("no display to open a window on");
         return false;
@@ -225,6 +228,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window) {
         setLastErrorText(SDL_GetError());
+        reportRefused("no window", SDL_GetError());
         return nullptr;
     }
     windows()[window].procedure = found->second.procedure;
