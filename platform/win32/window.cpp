@@ -2,6 +2,7 @@
 #include "platform/win32/win32.h"
 
 #include "platform/core/debugout.h"
+#include "platform/win32/windowgone.h"
 
 #include <SDL.h>
 
@@ -234,6 +235,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     windows()[window].procedure = found->second.procedure;
     if (found->second.icon)
         applyIcon(window, *found->second.icon);
+    qev_platform::watchWindow(window);
     if (style & WS_VISIBLE)
         SDL_ShowWindow(window);
     return window;
@@ -246,6 +248,7 @@ BOOL DestroyWindow(HWND window)
         return FALSE;
     record->procedure(window, WM_DESTROY, 0, 0);
     windows().erase(window);
+    qev_platform::forgetWindow(window);
     SDL_DestroyWindow(window);
     return TRUE;
 }
@@ -399,6 +402,9 @@ BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags)
         return FALSE;
     const bool remove = (removeFlags & PM_REMOVE) != 0;
     auto& posted = postedMessages();
+    // A window destroyed from outside ends as it would on the platform: its procedure is told.
+    if (SDL_Window* gone = qev_platform::takeDestroyedWindow(); gone && findWindow(gone))
+        posted.push_back(MSG{gone, WM_DESTROY, 0, 0, SDL_GetTicks(), {0, 0}});
     if (!posted.empty()) {
         *message = posted.front();
         if (remove)
