@@ -17,8 +17,8 @@
 // frame function, so the device state and the random sequence carry over from frame to frame as
 // in the running demo; one unsaved frame a step before the first gives the first frame the
 // carried-over state the demo would have (drawWarmUpFrame). There is no real-time clock and no
-// sleeping: t is A + k / F. A range without --out or --video renders and reads back every frame and reports
-// the rate, which is how the benchmark measures each scene.
+// sleeping: t is A + k / F. A range without --out or --video renders and reads back every frame and
+// reports the rate, which is how the benchmark measures each scene.
 //
 // Every file written (a frame, the single frame, the video) is written under a temporary name
 // beside its own, every write and the close checked, and renamed to its name only when whole: a

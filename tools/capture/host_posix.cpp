@@ -86,8 +86,8 @@ std::FILE* openPipe(const std::string& command)
     posix_spawnattr_setpgroup(&attributes, 0);
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, "/bin/sh", &actions, &attributes,
-                                    const_cast<char**>(argv), environ);
+    const int spawned =
+        posix_spawn(&child, "/bin/sh", &actions, &attributes, const_cast<char**>(argv), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[0]);

@@ -397,8 +397,8 @@ TEST_F(capture, fullDiskIsAFailureThatKeepsTheFinishedFrames)
     ASSERT_EQ(run(range + "reference"), 0) << log;
     // Room for the first four frames and half of the fifth.
     std::size_t room = 0;
-    for (const char* name : {"frame-00000.png", "frame-00001.png", "frame-00002.png",
-                             "frame-00003.png"})
+    for (const char* name :
+         {"frame-00000.png", "frame-00001.png", "frame-00002.png", "frame-00003.png"})
         room += pagesOf(dir / "reference" / name);
     room += pagesOf(dir / "reference/frame-00004.png") / 2;
     {
@@ -418,8 +418,7 @@ TEST_F(capture, fullDiskIsAFailureThatKeepsTheFinishedFrames)
         std::ofstream(dir / "full/one.png") << "the frame before";
         std::ofstream(dir / "full/filler") << std::string(page, 'x');
         EXPECT_EQ(run("--time 36 --out full/one.png"), 1) << log;
-        EXPECT_NE(log.find("cannot write full/one.png: No space left on device"),
-                  std::string::npos)
+        EXPECT_NE(log.find("cannot write full/one.png: No space left on device"), std::string::npos)
             << log;
         EXPECT_EQ(contents(dir / "full/one.png"), "the frame before");
         EXPECT_TRUE(filesWith(dir / "full", ".writing").empty());
@@ -462,8 +461,8 @@ TEST_F(capture, signalMidRangeKeepsTheFinishedFramesWhole)
 double streamSeconds(const fs::path& video, const char* stream)
 {
     const std::string command = "ffprobe -v error -select_streams " + std::string(stream) +
-                                ":0 -show_entries stream=duration -of csv=p=0 '" +
-                                video.string() + "'";
+                                ":0 -show_entries stream=duration -of csv=p=0 '" + video.string() +
+                                "'";
     FILE* probe = popen(command.c_str(), "r");
     double seconds = -1;
     if (probe && std::fscanf(probe, "%lf", &seconds) != 1)
