@@ -184,6 +184,30 @@ TEST_F(capture, cloudAtThirtyShowsTheFirstCaption)
     EXPECT_NEAR(double(sumX) / lineBlue, 320.0, 60.0); // centred
 }
 
+// The face shipped with the data draws the captions whatever fonts the machine has, none included:
+// the same frame as with the installed fonts, caption and all (the faces at 37 s are cut out by
+// the captions' blending).
+TEST_F(capture, captionsAreTheSameWithoutInstalledFonts)
+{
+    writeAll(0xFF000000);
+    ASSERT_TRUE(writeImage(dir / "data/zefhead.png", 0xFFFFFF00));
+    fs::create_directories(dir / "fonts");
+    fs::copy_file(std::getenv("QEV_TEXT_FACE_FILE"), dir / "fonts" / std::getenv("QEV_TEXT_FACE"));
+    const std::string none = "FONTCONFIG_FILE='" + std::string(std::getenv("QEV_NO_FONTS_CONF")) + "'";
+    for (const char* t : {"30", "37"}) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(run(std::string("--time ") + t + " --out installed.png"), 0) << log;
+        ASSERT_EQ(run(std::string("--time ") + t + " --out none.png", none), 0) << log;
+        const picture installed = loadPng(dir / "installed.png"), shipped = loadPng(dir / "none.png");
+        ASSERT_EQ(installed.width, 640);
+        EXPECT_EQ(installed.argb, shipped.argb);
+        // The captions are white; nothing else in these frames has blue.
+        EXPECT_GT(std::count_if(shipped.argb.begin(), shipped.argb.end(),
+                                [](std::uint32_t p) { return blue(p) > 128; }),
+                  500);
+    }
+}
+
 TEST_F(capture, endPictureIsOnScreenAtTheEnd)
 {
     writeAll(0xFF000000);
