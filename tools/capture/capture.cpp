@@ -33,12 +33,14 @@
 // --long-run draws FRAMES frames in passes of P (2,000 unless --pass says) over the whole
 // timeline (0 to 110 s, the end picture included), reading each back and writing nothing, and
 // after every pass reports the resident memory and the GL objects the device holds: after the
-// first pass every scene has made what it needs, so later passes show any growth. From the end
-// of the second pass to the end of the last, resident memory may grow by at most
-// longRunMemoryBound (allocator and driver caches settling) and the GL objects not at all;
-// otherwise the run says so and exits with status 4.
+// first pass every scene has made what it needs, so later passes show any growth. Through the
+// passes after the first a line is fitted, whose growth per 1,000 frames is held to what the
+// memory's swing allows (growth.h), and the GL objects may not grow from the second pass to the
+// last; otherwise the run says so and exits with status 4. A run of fewer than four passes (three
+// readings after the first) is too short to judge and is refused, status 2.
 #include "demo/content.h"
 #include "app/exception.h"
+#include "tools/capture/growth.h"
 #include "tools/capture/host.h"
 
 #include <algorithm>
@@ -75,11 +77,6 @@ struct options {
     long pass = 2000; // frames of one pass of a long run
     bool startup = false; // report start-up step by step and memory by owner
 };
-
-// The growth of resident memory a long run allows from its second pass to its last: twice the
-// swing measured over 20,000 frames with the GL objects constant (193.6 to 201.6 MiB and back, the
-// allocator's and the driver's heaps), so that a leak stands out and the swing does not.
-constexpr double longRunMemoryBound = 16.0; // MiB
 
 [[noreturn]] void usage(const char* why)
 {
@@ -177,6 +174,9 @@ options parse(int argc, char** argv)
     if (o.longRun > 0) {
         if (o.single || o.range || !o.out.empty() || !o.video.empty())
             usage("--long-run takes no option but --pass and --scale");
+        if (o.longRun < 4 * o.pass)
+            usage("a long run too short to judge: its growth is a line through the passes after "
+                  "the first, and it needs four passes at least");
         return o;
     }
     if (o.single == o.range)
@@ -393,7 +393,7 @@ int longRun(const options& o)
     frameReader reader(*c.dev, o.scale);
     frameBuffer frame;
     const auto start = clockType::now();
-    double memoryAtSecond = 0.0;
+    std::vector<memoryAt> afterFirst;
     long objectsAtSecond = 0;
     for (long k = 0; k < o.longRun; ++k) {
         if (stopSignal)
@@ -406,22 +406,18 @@ int longRun(const options& o)
             std::printf("frame %ld: resident %.1f MiB, %ld GL objects, %.1f frames/s\n", k + 1,
                         memory, objects, double(k + 1) / secondsSince(start));
             std::fflush(stdout);
-            if (k + 1 == 2 * o.pass) {
-                memoryAtSecond = memory;
+            if (k + 1 > o.pass)
+                afterFirst.push_back({k + 1, memory});
+            if (k + 1 == 2 * o.pass)
                 objectsAtSecond = objects;
-            }
         }
     }
-    if (o.longRun <= 2 * o.pass) {
-        std::printf("no pass after the second to compare with it\n");
-        return 0;
-    }
-    const double grown = capturehost::residentMiB() - memoryAtSecond;
+    const growthVerdict memory = judgeGrowth(afterFirst);
     const long made = capturehost::liveGpuObjects() - objectsAtSecond;
-    std::printf("from the second pass to the last: resident %+.1f MiB (at most %.1f), GL objects "
-                "%+ld (none)\n",
-                grown, longRunMemoryBound, made);
-    if (grown > longRunMemoryBound || made > 0) {
+    std::printf("after the first pass: resident %+.3f MiB per 1,000 frames (a line through %zu "
+                "passes; at most %.3f), GL objects %+ld from the second pass (none)\n",
+                memory.perThousandFrames, afterFirst.size(), memory.bound, made);
+    if (memory.grew || made > 0) {
         std::fprintf(stderr, "qev-capture: the long run grew\n");
         return 4;
     }

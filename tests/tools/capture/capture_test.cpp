@@ -604,19 +604,24 @@ TEST_F(capture, scaleTwoBoxDownsampledIsTheScaleOnePicture)
     EXPECT_LT(far, int(one.argb.size() / 50)) << "pixels more than 32 off";
 }
 
-// A short long run: three passes over the whole timeline, the third held to the second's memory
-// (within the stated bound) and GL objects (exactly).
-TEST_F(capture, longRunComparesItsLastPassWithItsSecond)
+// A short long run: four passes over the whole timeline, a line through the last three held to
+// the swing's bound and the GL objects to the second pass's.
+TEST_F(capture, longRunFitsItsGrowthThroughThePassesAfterTheFirst)
 {
     writeAll(0xFF808080);
-    ASSERT_EQ(run("--long-run 90 --pass 30"), 0) << log;
-    for (const char* line : {"frame 30: resident", "frame 60: resident", "frame 90: resident"})
+    ASSERT_EQ(run("--long-run 120 --pass 30"), 0) << log;
+    for (const char* line : {"frame 30: resident", "frame 60: resident", "frame 90: resident",
+                             "frame 120: resident"})
         EXPECT_NE(log.find(line), std::string::npos) << log;
-    EXPECT_NE(log.find("from the second pass to the last: resident"), std::string::npos) << log;
-    EXPECT_NE(log.find("GL objects +0 (none)"), std::string::npos) << log;
-    // Two passes leave nothing to compare, and say so.
-    ASSERT_EQ(run("--long-run 20 --pass 10"), 0) << log;
-    EXPECT_NE(log.find("no pass after the second"), std::string::npos) << log;
+    EXPECT_NE(log.find("after the first pass: resident "), std::string::npos) << log;
+    EXPECT_NE(log.find("per 1,000 frames (a line through 3 passes; at most "), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("GL objects +0 from the second pass (none)"), std::string::npos) << log;
+    // Fewer than three passes after the first leave no line to judge, and say so.
+    for (const char* arguments : {"--long-run 90 --pass 30", "--long-run 20 --pass 10"}) {
+        EXPECT_EQ(run(arguments), 2) << arguments;
+        EXPECT_NE(log.find("too short to judge"), std::string::npos) << log;
+    }
     EXPECT_EQ(run("--long-run 20 --pass 0"), 2) << log;
     EXPECT_EQ(run("--long-run 20 --time 3"), 2) << log;
 }
