@@ -251,7 +251,7 @@ imageFile refused(std::string name, std::string bytes)
     return f;
 }
 
-// A chunk's CRC over its type and data (the PNG specification's CRC-32).
+// A chunk's CRC over its type and data, the CRC-32 that PNG files carry.
 std::uint32_t pngCrc(const std::string& typeAndData)
 {
     std::uint32_t crc = 0xFFFFFFFFu;
