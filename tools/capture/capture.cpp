@@ -503,10 +503,11 @@ int run(const options& o, clockType::time_point processStart)
             return 1;
         }
     }
-    // Ends the video: ffmpeg finishes what it has been given, and its file is kept as `as`.
-    const auto endVideo = [&](const fs::path& as) {
-        if (capturehost::closePipe(std::exchange(video, nullptr)) != 0) {
-            reportUnwritten(as, "ffmpeg failed");
+    // Ends the video: ffmpeg finishes what it has been given, and its file is kept as `as`. A
+    // failure is one line of ours after ffmpeg's own (which gives the system's reason).
+    const auto endVideo = [&](const fs::path& as, bool stoppedReading = false) {
+        if (capturehost::closePipe(std::exchange(video, nullptr)) != 0 || stoppedReading) {
+            reportUnwritten(as, stoppedReading ? "ffmpeg stopped reading" : "ffmpeg failed");
             std::error_code ignored;
             fs::remove(temporaryName(o.video), ignored);
             return false;
@@ -527,8 +528,7 @@ int run(const options& o, clockType::time_point processStart)
         if (video) {
             const std::size_t bytes = frame.argb.size() * 4;
             if (std::fwrite(frame.argb.data(), 1, bytes, video) != bytes) {
-                std::fprintf(stderr, "qev-capture: ffmpeg stopped reading\n");
-                endVideo(o.video);
+                endVideo(o.video, true);
                 return 1;
             }
         } else if (!o.out.empty()) {

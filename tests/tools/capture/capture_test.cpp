@@ -447,6 +447,16 @@ TEST_F(capture, fullDiskIsAFailureThatKeepsTheFinishedFrames)
         EXPECT_EQ(contents(dir / "full/one.png"), "the frame before");
         EXPECT_TRUE(filesWith(dir / "full", ".writing").empty());
     }
+    if (std::system("command -v ffmpeg > /dev/null 2>&1") == 0) {
+        // The video: ffmpeg says the system's reason, the tool which file, and nothing is left.
+        smallDisk disk(dir / "full", page);
+        ASSERT_TRUE(disk.mounted);
+        EXPECT_EQ(run("--from 0 --to 30 --fps 30 --video full/clip.mp4"), 1) << log;
+        EXPECT_NE(log.find("No space left on device"), std::string::npos) << log;
+        EXPECT_NE(log.find("qev-capture: cannot write full/clip.mp4: ffmpeg"), std::string::npos)
+            << log;
+        EXPECT_TRUE(fs::is_empty(dir / "full"));
+    }
 }
 
 // Waits (at most a minute) until `file` exists and holds something.
