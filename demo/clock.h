@@ -9,6 +9,11 @@
 #include <cstdint>
 #include <windows.h>
 
+// The latest scene time, in whole seconds, that the 32-bit t still holds to a millisecond: up to
+// 2^14 s a float's steps are at most 2^-10 s, beyond it 2^-9 s. Times asked for from outside (a
+// start, a seek, a capture) stay within it.
+constexpr double latestSceneTime = 16383.0;
+
 class democlock {
 public:
     using counterQuery = BOOL (*)(LARGE_INTEGER*);

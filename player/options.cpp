@@ -1,5 +1,6 @@
 #include "player/options.h"
 
+#include "demo/clock.h"
 #include "player/keys.h"
 
 #include <algorithm>
@@ -92,8 +93,9 @@ parsed parseOptions(int argc, const char* const* argv)
             p.options.osd = false;
         } else if (name == "--start") {
             const std::optional<double> t = number(*value);
-            if (!t || *t < 0)
-                return refuse("--start takes a time in seconds, 0 or more, not " + *value);
+            if (!t || *t < 0 || *t > latestSceneTime)
+                return refuse("--start takes a time in seconds from 0 to " +
+                              std::to_string(int(latestSceneTime)) + ", not " + *value);
             p.options.start = *t;
         }
     }

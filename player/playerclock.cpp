@@ -33,7 +33,7 @@ void playerclock::resume()
 
 void playerclock::seekTo(double seconds)
 {
-    seconds = std::max(seconds, 0.0);
+    seconds = std::clamp(seconds, 0.0, latestSceneTime);
     const double jump = seconds - clock.smoothed;
     clock.origin -= std::llround(jump * double(clock.frequency));
     clock.smoothed = seconds;

@@ -24,7 +24,7 @@ public:
     void pause();
     void resume();
     bool paused() const { return held; }
-    // Scene time (seconds, not below 0) from now on.
+    // Scene time (seconds, from 0 to latestSceneTime) from now on.
     void seekTo(double seconds);
     // The scene time of the last frame, or of the seek or step since.
     double time() const { return clock.smoothed; }

@@ -30,7 +30,7 @@ qev_web_library(LIBPNG ${libs}/libpng16.a ${libs}/libz.a)
 qev_web_library(FREETYPE ${libs}/libfreetype.a)
 # Not in a page: GL comes with emscripten, fonts are shipped (fontmatch_web.cpp), the mixer
 # decodes MP3 itself.
-foreach(name EPOXY FONTCONFIG MPG123 LIBJPEG)
+foreach(name EPOXY FONTCONFIG MPG123 LIBJPEG X11)
   qev_web_library(${name})
 endforeach()
 # A page is built without threads: the image loader then decodes each image when it is loaded
@@ -52,6 +52,8 @@ set_property(TARGET qev_platform_gdi PROPERTY SOURCES ${platform_dir}/gdi/gdi.cp
              ${platform_dir}/gdi/fontmatch_web.cpp)
 set_property(TARGET qev_platform_media_plain PROPERTY SOURCES ${platform_dir}/media/media.cpp
              ${platform_dir}/media/mpegframes.cpp ${platform_dir}/media/quiet_web.cpp)
+set_property(TARGET qev_platform_win32 PROPERTY SOURCES ${platform_dir}/win32/window.cpp
+             ${platform_dir}/win32/kernel.cpp ${platform_dir}/win32/windowgone_web.cpp)
 set_property(TARGET qev_platform_dialog PROPERTY SOURCES ${platform_dir}/dialog/dialog_web.cpp
              ${platform_dir}/dialog/dialogresources.cpp)
 

@@ -54,7 +54,8 @@ set_property(SOURCE ${windows_dir}/qev.rc APPEND PROPERTY OBJECT_DEPENDS
 
 # The capture tool (the Linux build's source, with host_windows.cpp); its PNG writer is stb's.
 set(capture_dir ${PROJECT_SOURCE_DIR}/tools/capture)
-add_executable(qev-capture ${capture_dir}/capture.cpp ${capture_dir}/host_windows.cpp)
+add_executable(qev-capture ${capture_dir}/capture.cpp ${capture_dir}/growth.cpp
+               ${capture_dir}/host_windows.cpp)
 target_include_directories(qev-capture SYSTEM PRIVATE ${STB_INCLUDE_DIR})
 target_link_libraries(qev-capture PRIVATE qev_demo psapi)
 # The data sits beside the program in the folder scripts/build-windows makes.

@@ -1,6 +1,7 @@
 #include "platform/core/debugout.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -10,6 +11,11 @@ std::string recordedError;
 void setLastErrorText(const std::string& text)
 {
     recordedError = text;
+}
+
+void reportRefused(const char* what, const std::string& reason)
+{
+    std::fprintf(stderr, "%s: %s\n", what, reason.c_str());
 }
 
 std::string lastErrorText()

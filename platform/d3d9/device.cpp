@@ -149,9 +149,14 @@ HRESULT device::create(HWND hwnd, D3DPRESENT_PARAMETERS& pp, device** out)
 
     glapi::askForContext();
     SDL_GLContext context = SDL_GL_CreateContext(hwnd);
-    if (!context)
+    if (!context) {
+        reportRefused("no OpenGL 3.3 core context", SDL_GetError());
         return D3DERR_NOTAVAILABLE;
-    if (SDL_GL_MakeCurrent(hwnd, context) != 0 || !glapi::contextUsable()) {
+    }
+    const bool current = SDL_GL_MakeCurrent(hwnd, context) == 0;
+    if (!current || !glapi::contextUsable()) {
+        reportRefused("no OpenGL 3.3 core context",
+                      current ? "the driver gave " + glapi::contextVersionText() : SDL_GetError());
         SDL_GL_DeleteContext(context);
         if (liveDevice)
             SDL_GL_MakeCurrent(liveDevice->window, liveDevice->context);

@@ -11,6 +11,7 @@
 #include <epoxy/gl.h>
 
 #include <cstddef>
+#include <string>
 
 namespace qev_d3d9::glapi {
 
@@ -47,6 +48,12 @@ inline void askForContext()
 inline bool contextUsable()
 {
     return epoxy_gl_version() >= 33;
+}
+// The current context's version, as said when it is too old.
+inline std::string contextVersionText()
+{
+    const int version = epoxy_gl_version();
+    return "OpenGL " + std::to_string(version / 10) + "." + std::to_string(version % 10);
 }
 
 // Whether a mipmapped texture's storage is made whole at once (glTexStorage2D): Mesa keeps

@@ -14,6 +14,7 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <string>
 
 // Names of desktop OpenGL the format table and read-back use; WebGL refuses them if ever called.
 constexpr GLenum GL_BGRA = 0x80E1;
@@ -83,6 +84,10 @@ inline void askForContext()
 inline bool contextUsable()
 {
     return true;
+}
+inline std::string contextVersionText()
+{
+    return "WebGL 2";
 }
 
 // The page's canvas is its only window, and a second one would take the keyboard from it: the

@@ -13,6 +13,8 @@ bool decodeImage(const unsigned char* data, std::size_t size, int maxSide, decod
     // to become screen colours: refused rather than shown in guessed colours.
     if (header.kind == imageKind::jpeg && header.components != 1 && header.components != 3)
         return false;
+    if (!holdsDeclaredImage(data, size, header))
+        return false;
     const bool decoded = header.kind == imageKind::png ? decodePng(data, size, image)
                                                        : decodeJpeg(data, size, image);
     if (!decoded || image.top.width != header.width || image.top.height != header.height) {

@@ -17,9 +17,9 @@ constexpr std::size_t headBytes = 64 * 1024;
 // The bytes of a file that can be an image the loader takes: a regular file (not a device or a
 // pipe, which could go on for ever) that starts with a PNG or JPEG signature, no longer than the
 // largest accepted image can need (imageheader.h), and, when its header is among the first bytes,
-// no larger than d3dxMaxImageSide on a side and no longer than its own size can need. What fails
+// no larger than maxSide on a side and no longer than its own size can need. What fails
 // is refused after reading its first bytes at most.
-bool readImageFile(const char* path, std::vector<unsigned char>& bytes)
+bool readImageFile(const char* path, int maxSide, std::vector<unsigned char>& bytes)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -37,9 +37,8 @@ bool readImageFile(const char* path, std::vector<unsigned char>& bytes)
         imageKindOf(bytes.data(), bytes.size()) == imageKind::unknown)
         return false;
     const imageHeader header = readImageHeader(bytes.data(), bytes.size());
-    if (header.kind != imageKind::unknown &&
-        (header.width > d3dxMaxImageSide || header.height > d3dxMaxImageSide ||
-         size > imageFileBound(header.width, header.height)))
+    if (header.kind != imageKind::unknown && (header.width > maxSide || header.height > maxSide ||
+                                              size > imageFileBound(header.width, header.height)))
         return false;
     const std::size_t head = bytes.size();
     bytes.resize(std::size_t(size));
@@ -49,14 +48,15 @@ bool readImageFile(const char* path, std::vector<unsigned char>& bytes)
 
 } // namespace
 
-preparedImage prepareImageFile(const char* path)
+preparedImage prepareImageFile(const char* path, int maxSide)
 {
     decodedImage decoded;
     {
         // The file's bytes are freed before the smaller levels are made.
         std::vector<unsigned char> bytes;
-        if (!readImageFile(path, bytes) ||
-            !decodeImage(bytes.data(), bytes.size(), d3dxMaxImageSide, decoded))
+        maxSide = std::min(maxSide, d3dxMaxImageSide);
+        if (!readImageFile(path, maxSide, bytes) ||
+            !decodeImage(bytes.data(), bytes.size(), maxSide, decoded))
             return {};
     }
     preparedImage prepared;

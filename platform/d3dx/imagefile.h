@@ -3,6 +3,7 @@
 // worker that prepares the program's listed files ahead (imageprefetch.h); both call this.
 #pragma once
 
+#include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/imagedecode.h"
 
 #include <vector>
@@ -17,5 +18,5 @@ struct preparedImage {
 };
 
 // A missing, unreadable or undecodable file, one that is no PNG or JPEG, or one too large (as
-// d3dx9.h lists) gives no levels.
-preparedImage prepareImageFile(const char* path);
+// d3dx9.h lists, or wider or taller than maxSide) gives no levels.
+preparedImage prepareImageFile(const char* path, int maxSide = d3dxMaxImageSide);

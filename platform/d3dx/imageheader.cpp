@@ -67,7 +67,8 @@ imageHeader readJpeg(const unsigned char* data, std::size_t size)
             const int width = static_cast<int>(bigEndian16(data + at + 7));
             if (width == 0 || height == 0)
                 return {};
-            return {imageKind::jpeg, width, height, data[at + 9]};
+            const bool arithmetic = marker >= 0xC9;
+            return {imageKind::jpeg, width, height, data[at + 9], arithmetic};
         }
         at += 2 + length;
     }
@@ -86,6 +87,34 @@ imageKind imageKindOf(const unsigned char* data, std::size_t size)
     if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
         return imageKind::jpeg;
     return imageKind::unknown;
+}
+
+bool holdsDeclaredImage(const unsigned char* data, std::size_t size, const imageHeader& header)
+{
+    const std::uint64_t pixels = std::uint64_t(header.width) * std::uint64_t(header.height);
+    if (header.kind == imageKind::jpeg)
+        return header.arithmetic || std::uint64_t(size) * 8 * 64 >= pixels;
+    if (header.kind != imageKind::png || size < 29)
+        return false;
+    static constexpr int channels[7] = {1, 0, 3, 1, 2, 0, 4}; // by colour type; 0: none
+    const int colourType = data[25];
+    const int bitsPerPixel = data[24] * (colourType < 7 ? channels[colourType] : 0);
+    const std::uint64_t rowBytes =
+        std::uint64_t(header.height) + (pixels * std::uint64_t(bitsPerPixel) + 7) / 8;
+    constexpr std::uint32_t chunkLimit = 8000000; // libpng's PNG_USER_CHUNK_MALLOC_MAX
+    std::uint64_t idat = 0;
+    for (std::size_t at = 8; at + 8 <= size;) {
+        const std::uint32_t length = bigEndian32(data + at);
+        const bool isIdat = std::memcmp(data + at + 4, "IDAT", 4) == 0;
+        if (std::uint64_t(at) + 12 + length > size || (!isIdat && length > chunkLimit))
+            return false;
+        if (isIdat)
+            idat += length;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            break;
+        at += 12 + std::size_t(length);
+    }
+    return rowBytes <= 1032 * idat + 1032;
 }
 
 imageHeader readImageHeader(const unsigned char* data, std::size_t size)

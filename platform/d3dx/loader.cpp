@@ -64,11 +64,21 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* path,
     if (!device || !path)
         return D3DERR_INVALIDCALL;
 
+    // An image larger than the device's largest texture is refused as absent, before it is decoded
+    // when it was not prepared ahead.
+    D3DCAPS9 caps{};
+    const int maxSide = device->GetDeviceCaps(&caps) == D3D_OK
+                            ? int(std::min({UINT(caps.MaxTextureWidth), UINT(caps.MaxTextureHeight),
+                                            UINT(d3dxMaxImageSide)}))
+                            : d3dxMaxImageSide;
     HRESULT hr = D3D_OK;
     {
         std::optional<preparedImage> image = takePrefetchedImage(path);
         if (!image)
-            image = prepareImageFile(path);
+            image = prepareImageFile(path, maxSide);
+        else if (!image->levels.empty() &&
+                 (image->levels.front().width > maxSide || image->levels.front().height > maxSide))
+            image->levels.clear();
         hr = createTexture(device, *image, texture);
     }
 #ifdef __GLIBC__

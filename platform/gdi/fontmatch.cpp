@@ -3,6 +3,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace qev_platform {
 
@@ -24,9 +26,8 @@ FcConfig* fontConfig()
     return holder.config;
 }
 
-} // namespace
-
-bool matchFont(const char* face, int weight, std::string& file, int& index)
+// The installed font that fontconfig matches best.
+bool matchInstalledFont(const char* face, int weight, std::string& file, int& index)
 {
     FcConfig* config = fontConfig();
     if (!config)
@@ -57,6 +58,35 @@ bool matchFont(const char* face, int weight, std::string& file, int& index)
     }
     FcPatternDestroy(match);
     return found;
+}
+
+// A face shipped in fonts/ of the working directory: the one named, or with `any` the first by
+// name.
+bool shippedFont(const char* face, bool any, std::string& file)
+{
+    namespace fs = std::filesystem;
+    std::error_code e;
+    if (face && *face && fs::is_regular_file(fs::path("fonts") / face, e)) {
+        file = (fs::path("fonts") / face).string();
+        return true;
+    }
+    if (!any)
+        return false;
+    std::string first;
+    for (fs::directory_iterator it("fonts", e), end; !e && it != end; it.increment(e))
+        if (it->is_regular_file(e) && (first.empty() || it->path().string() < first))
+            first = it->path().string();
+    file = first;
+    return !first.empty();
+}
+
+} // namespace
+
+bool matchFont(const char* face, int weight, std::string& file, int& index)
+{
+    index = 0;
+    return shippedFont(face, false, file) || matchInstalledFont(face, weight, file, index) ||
+           shippedFont(face, true, file);
 }
 
 } // namespace qev_platform

@@ -1,4 +1,5 @@
 #include "platform/media/media.h"
+#include "platform/core/debugout.h"
 #include "platform/core/faults.h"
 #include "platform/media/mpegframes.h"
 #include "platform/media/quiet.h"
@@ -88,9 +89,12 @@ bool openAudio(mediaGraph& graph)
     if (graph.audioOpen)
         return true;
     qev_platform::quietenAudioLibraries();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        reportRefused("no audio device", SDL_GetError());
         return false;
+    }
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+        reportRefused("no audio device", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -187,7 +191,8 @@ HRESULT queryGraph(mediaGraph* graph, const IID& iid, void** out)
     return S_OK;
 }
 
-// Opens the file and finds its frames, reading it through once; or the failure that opening or
+// Opens the file and finds its frames, reading it through once a window at a time (what it holds is
+// never reserved: a file may claim or hold more than it plays); or the failure that opening or
 // reading it gave. The wide name's characters are the path's bytes; one above 255 names no file.
 // The bytes are not kept: the music reads its frames from the file as it plays.
 HRESULT openFile(LPCWSTR wide, mediaSource& source)
@@ -209,16 +214,24 @@ HRESULT openFile(LPCWSTR wide, mediaSource& source)
     source.file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (source.file < 0)
         return errno == ENOENT ? HRESULT_FILE_NOT_FOUND : HRESULT_ACCESS_DENIED;
-    std::vector<Uint8> bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-    Uint8 chunk[65536];
-    ssize_t got = 0;
-    while ((got = read(source.file, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR))
-        if (got > 0)
-            bytes.insert(bytes.end(), chunk, chunk + got);
-    if (got < 0)
+    bool failed = false;
+    const int file = source.file;
+    const mpegByteReader readAt = [&](std::uint64_t offset, std::uint8_t* to, std::size_t count) {
+        std::size_t got = 0;
+        while (got < count) {
+            const ssize_t n = pread(file, to + got, count - got, off_t(offset + got));
+            if (n > 0)
+                got += std::size_t(n);
+            else if (n == 0 || errno != EINTR) {
+                failed = n < 0;
+                break;
+            }
+        }
+        return got;
+    };
+    source.frames = findMpegFrames(readAt, std::uint64_t(info.st_size));
+    if (failed)
         return HRESULT_ACCESS_DENIED;
-    source.frames = findMpegFrames(bytes.data(), bytes.size());
     return S_OK;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 struct mpegFrames {
     std::size_t offset = 0; // first byte of the first frame
@@ -17,3 +18,10 @@ struct mpegFrames {
 };
 
 mpegFrames findMpegFrames(const std::uint8_t* bytes, std::size_t size);
+
+// The same from a file of `size` bytes that is read a window at a time, never held whole: the
+// reader fills `to` with the `count` bytes at `offset` and returns how many it gave (fewer when
+// reading fails, which ends the frames there).
+using mpegByteReader =
+    std::function<std::size_t(std::uint64_t offset, std::uint8_t* to, std::size_t count)>;
+mpegFrames findMpegFrames(const mpegByteReader& read, std::uint64_t size);

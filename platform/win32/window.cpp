@@ -2,6 +2,7 @@
 #include "platform/win32/win32.h"
 
 #include "platform/core/debugout.h"
+#include "platform/win32/windowgone.h"
 
 #include <SDL.h>
 
@@ -108,6 +109,7 @@ bool startVideo()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         setLastErrorText(SDL_GetError());
+        reportRefused("no window", SDL_GetError());
         return false;
     }
     // Without a display SDL falls back to a driver that shows nothing; a window there would run
@@ -116,6 +118,8 @@ bool startVideo()
     const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
         !(requested && driver == requested)) {
+        setLastErrorText("no display (SDL found only its " + driver + " driver)");
+        reportRefused("no window", lastErrorText());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         setLastErrorText("no display to open a window on");
         return false;
@@ -282,6 +286,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window) {
         setLastErrorText(SDL_GetError());
+        reportRefused("no window", SDL_GetError());
         return nullptr;
     }
     windowRecord& record = windows()[window];
@@ -292,6 +297,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
         SDL_SetWindowBordered(window, SDL_FALSE);
     if (found->second.icon)
         applyIcon(window, *found->second.icon);
+    qev_platform::watchWindow(window);
     if (style & WS_VISIBLE)
         SDL_ShowWindow(window);
     return window;
@@ -304,6 +310,7 @@ BOOL DestroyWindow(HWND window)
         return FALSE;
     record->procedure(window, WM_DESTROY, 0, 0);
     windows().erase(window);
+    qev_platform::forgetWindow(window);
     SDL_DestroyWindow(window);
     return TRUE;
 }
@@ -472,6 +479,9 @@ BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags)
         return FALSE;
     const bool remove = (removeFlags & PM_REMOVE) != 0;
     auto& posted = postedMessages();
+    // A window destroyed from outside ends as it would on the platform: its procedure is told.
+    if (SDL_Window* gone = qev_platform::takeDestroyedWindow(); gone && findWindow(gone))
+        posted.push_back(MSG{gone, WM_DESTROY, 0, 0, SDL_GetTicks(), {0, 0}});
     if (!posted.empty()) {
         *message = posted.front();
         if (remove)

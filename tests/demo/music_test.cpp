@@ -494,10 +494,11 @@ TEST_F(musicTest, noAudioDeviceLeavesItSilent)
     writeBytes("brumvalp.mp3", toneMp3());
     EXPECT_TRUE(silent(playBriefly()));
     EXPECT_EQ(player.currentSource, nullptr);
-    EXPECT_EQ(trace, "");
+    EXPECT_EQ(trace, "no audio device: Audio target 'no-such-driver' not available\n");
 }
 
-// Without a sound card, ALSA would report the failed open on standard error, the trace.
+// Without a sound card, ALSA would report the failed open on standard error, the trace: only the
+// one line that says which device was refused and SDL's reason is there.
 TEST_F(musicTest, aMissingSoundCardLeavesNoTrace)
 {
     if (fs::exists("/dev/snd"))
@@ -506,7 +507,8 @@ TEST_F(musicTest, aMissingSoundCardLeavesNoTrace)
     writeBytes("brumvalp.mp3", toneMp3());
     playBriefly();
     EXPECT_EQ(player.currentSource, nullptr);
-    EXPECT_EQ(trace, "");
+    EXPECT_EQ(trace.rfind("no audio device: ALSA: ", 0), 0u) << trace;
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 1) << trace;
 }
 
 // [SECTION] failing graph calls

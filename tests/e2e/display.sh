@@ -4,7 +4,8 @@
 #    screen's top-left, with its icon, and writes the display trace;
 #  - Escape ends it with status 1 and "quit exception catched";
 #  - it can be resized, and keys other than Escape leave it running;
-#  - a close request (what the close box sends) ends it the same way;
+#  - a close request (what the close box sends) ends it the same way, and so does its window
+#    destroyed by another client;
 #  - with no display at all it fails with status 1 through the error path, never a crash.
 # Usage: display.sh <qev> <qev-send-close>
 set -u
@@ -83,6 +84,19 @@ else
 fi
 finish
 check_quit close
+
+# [2b] The window destroyed by another client (as xdotool windowclose does): the same quit path,
+# not Xlib's error handler ("X Error of failed request: BadDrawable").
+start destroyed
+if [ -z "$wid" ]; then
+    fail "destroyed: no visible window titled QEV"; cat "$work/destroyed.err"
+else
+    sleep 1
+    xdotool windowclose "$wid" || fail "destroyed: could not destroy the window"
+fi
+finish
+check_quit destroyed
+grep -q "X Error" "$work/destroyed.err" && fail "destroyed: Xlib's error handler ended it"
 
 # [3] The window takes another size, other keys do nothing: the program is still running after
 # them, and Escape still ends it.

@@ -47,10 +47,10 @@ grep -qx "chdir(\"$data\") *= 0" "$work/opened.txt" ||
 grep -E 'openat\(AT_FDCWD, "[^/]' "$work/opened.txt" | grep ENOENT && fail "a missing file (above)"
 files=$(cd "$data" && find . -type f | sed 's|^\./||')
 [ -n "$files" ] || fail "no data installed"
-for file in $files; do
+while IFS= read -r file; do # one a line: the shipped font is named after its face, spaces and all
     grep -F -e "(AT_FDCWD, \"$file\"," -e "(AT_FDCWD, \"$data/$file\"," "$work/opened.txt" |
         grep -qE '= [0-9]+$' || fail "the demo did not open $file"
-done
+done <<<"$files"
 
 # The installed tools from an empty folder.
 mkdir "$work/empty"

@@ -34,6 +34,7 @@ TEST(playerOptions, acceptedLines)
         {{"--start", "37.5", "--fullscreen", "--scale", "2"}, true, 2, 37.5},
         {{"--start=0"}, false, 0, 0.0},
         {{"--start", "64", "--start", "20"}, false, 0, 20.0}, // the last one counts
+        {{"--start", "16383"}, false, 0, 16383.0},            // the latest it takes
     };
     for (const row& r : rows) {
         const parsed p = parseLine(r.args);
@@ -61,10 +62,14 @@ TEST(playerOptions, refusedLinesSayWhy)
         {{"--scale", "1.5"}, "--scale takes a whole number from 1 to 4, not 1.5"},
         {{"--scale", "two"}, "--scale takes a whole number from 1 to 4, not two"},
         {{"--scale="}, "--scale takes a whole number from 1 to 4, not "},
-        {{"--start", "-1"}, "--start takes a time in seconds, 0 or more, not -1"},
-        {{"--start", "nan"}, "--start takes a time in seconds, 0 or more, not nan"},
-        {{"--start", "inf"}, "--start takes a time in seconds, 0 or more, not inf"},
-        {{"--start", "3s"}, "--start takes a time in seconds, 0 or more, not 3s"},
+        {{"--start", "-1"}, "--start takes a time in seconds from 0 to 16383, not -1"},
+        {{"--start", "nan"}, "--start takes a time in seconds from 0 to 16383, not nan"},
+        {{"--start", "inf"}, "--start takes a time in seconds from 0 to 16383, not inf"},
+        {{"--start", "3s"}, "--start takes a time in seconds from 0 to 16383, not 3s"},
+        // Beyond 2^14 s the 32-bit scene time steps by more than a millisecond.
+        {{"--start", "16383.5"}, "--start takes a time in seconds from 0 to 16383, not 16383.5"},
+        {{"--start", "1e10"}, "--start takes a time in seconds from 0 to 16383, not 1e10"},
+        {{"--start", "1e300"}, "--start takes a time in seconds from 0 to 16383, not 1e300"},
         {{"--fullscreen=1"}, "--fullscreen takes no value"},
         {{"--fullscreen", "--bogus", "--help"}, "unknown option --bogus"},
     };

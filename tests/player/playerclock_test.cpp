@@ -72,13 +72,22 @@ TEST_F(playerClock, aSeekJumpsByExactlyItsDistanceAndKeepsTheLag)
     EXPECT_NEAR(demo.smoothed, reference.smoothed - 0.5, 1e-9);
 }
 
-TEST_F(playerClock, seeksStopAtZero)
+// Below 0 and beyond the latest scene time a seek stops at the end (the counter's jump for 1e300
+// s would overflow its 64 bits).
+TEST_F(playerClock, seeksStopAtZeroAndAtTheLatestSceneTime)
 {
-    control.seekTo(-3.0);
-    EXPECT_EQ(demo.smoothed, 0.0);
-    EXPECT_EQ(demo.t, 0.0f);
-    run(1);
-    EXPECT_GE(demo.smoothed, 0.0);
+    const struct {
+        double asked, lands;
+    } rows[] = {{-3.0, 0.0}, {1e10, latestSceneTime}, {1e300, latestSceneTime}, {-1e300, 0.0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.asked);
+        control.seekTo(r.asked);
+        EXPECT_EQ(demo.smoothed, r.lands);
+        EXPECT_EQ(demo.t, float(r.lands));
+        run(1);
+        EXPECT_GE(demo.smoothed, r.lands);
+        EXPECT_LT(demo.smoothed, r.lands + 0.1);
+    }
 }
 
 TEST_F(playerClock, timePausedDoesNotCount)

@@ -251,6 +251,18 @@ imageFile refused(std::string name, std::string bytes)
     return f;
 }
 
+// A chunk's CRC over its type and data, the CRC-32 that PNG files carry.
+std::uint32_t pngCrc(const std::string& typeAndData)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : typeAndData) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
 // An Exif APP1 body whose one tag, orientation, says the picture is to be turned a quarter
 // clockwise (value 6).
 std::string exifRotatedQuarter()
@@ -330,6 +342,43 @@ std::vector<imageFile> imageVariants()
     // Stored 16 × 8, tagged to be shown 8 × 16: the loader keeps the stored orientation.
     files.push_back(
         jpegColour("exif-rotated.jpg", {.width = 16, .height = 8, .app1 = exifRotatedQuarter()}));
+
+    // The most a deflate stream compresses: one colour over 2048 × 2048 at one bit a pixel.
+    pngLayout solid;
+    solid.width = solid.height = 2048;
+    solid.colorType = PNG_COLOR_TYPE_GRAY;
+    solid.bitDepth = 1;
+    files.push_back(expectPixels("solid-2048.png",
+                                 writePng(solid, [](int, int) { return std::vector<unsigned>{1}; }),
+                                 2048, 2048, false, [](int, int) { return grey(255); }));
+
+    // [SECTION] Files that declare more than they hold, refused before anything is allocated
+    // for what they declare.
+    pngLayout one;
+    one.width = one.height = 1;
+    const std::string ihdr1x1 = writePng(one, [](int, int) {
+                                    return std::vector<unsigned>{1, 2, 3};
+                                }).substr(0, 33);
+    for (const char* chunk : {"tEXt", "zTXt", "iTXt", "sPLT"})
+        files.push_back(refused(std::string(chunk) + "-claims-2gib.png",
+                                ihdr1x1 + std::string("\x7F\xFF\xFF\xFF", 4) + chunk + "ab"));
+    // 8192 × 8192 RGBA from a 1 × 1 file's few dozen bytes of IDAT: deflate cannot make 256 MiB
+    // of rows from them.
+    one.colorType = PNG_COLOR_TYPE_RGBA;
+    std::string claims8192 = writePng(one, [](int, int) {
+        return std::vector<unsigned>{1, 2, 3, 4};
+    });
+    claims8192.replace(16, 8, std::string("\0\0\x20\0\0\0\x20\0", 8));
+    const std::uint32_t crc = pngCrc(claims8192.substr(12, 17));
+    for (int i = 0; i < 4; ++i)
+        claims8192[std::size_t(29 + i)] = static_cast<char>(crc >> (24 - 8 * i));
+    files.push_back(refused("claims-8192.png", claims8192));
+    // A 16 × 16 baseline file whose frame says 8192 × 8192: a million blocks in a few hundred
+    // bytes of Huffman code, at least a bit each.
+    std::string jpegClaims = writeJpeg({}, [](int x, int y) { return rgbOf(blockColour(x, y)); });
+    const std::size_t frame = jpegClaims.find("\xFF\xC0");
+    jpegClaims.replace(frame + 5, 4, std::string("\x20\0\x20\0", 4));
+    files.push_back(refused("claims-8192.jpg", jpegClaims));
     return files;
 }
 

@@ -17,8 +17,15 @@
 // frame function, so the device state and the random sequence carry over from frame to frame as
 // in the running demo; one unsaved frame a step before the first gives the first frame the
 // carried-over state the demo would have (drawWarmUpFrame). There is no real-time clock and no
-// sleeping: t is A + k / F. A range without --out or --video renders and reads back every frame and reports
-// the rate, which is how the benchmark measures each scene.
+// sleeping: t is A + k / F. A range without --out or --video renders and reads back every frame and
+// reports the rate, which is how the benchmark measures each scene.
+//
+// Every file written (a frame, the single frame, the video) is written under a temporary name
+// beside its own, every write and the close checked, and renamed to its name only when whole: a
+// failure leaves one line naming the file and the system's reason, no temporary, and status 1,
+// with the frames already finished intact. SIGINT or SIGTERM drops the frame in flight, keeps the
+// finished ones, and ends ffmpeg by closing its input; the video so far is kept only as
+// NAME.partial.EXT. The status is then 128 plus the signal's number (130, 143).
 //
 // The scale is a creation option of the platform stand-ins: the demo builds its content and draws
 // in its own 640 × 480 units, and the device draws each of its pixels as K × K.
@@ -26,26 +33,34 @@
 // --long-run draws FRAMES frames in passes of P (2,000 unless --pass says) over the whole
 // timeline (0 to 110 s, the end picture included), reading each back and writing nothing, and
 // after every pass reports the resident memory and the GL objects the device holds: after the
-// first pass every scene has made what it needs, so later passes show any growth. From the end
-// of the second pass to the end of the last, resident memory may grow by at most
-// longRunMemoryBound (allocator and driver caches settling) and the GL objects not at all;
-// otherwise the run says so and exits with status 4.
+// first pass every scene has made what it needs, so later passes show any growth. Through the
+// passes after the first a line is fitted, whose growth per 1,000 frames is held to what the
+// memory's swing allows (growth.h), and the GL objects may not grow from the second pass to the
+// last; otherwise the run says so and exits with status 4. A run of fewer than four passes (three
+// readings after the first) is too short to judge and is refused, status 2.
 #include "demo/content.h"
 #include "app/exception.h"
+#include "tools/capture/growth.h"
 #include "tools/capture/host.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using clockType = std::chrono::steady_clock;
 
@@ -62,11 +77,6 @@ struct options {
     long pass = 2000; // frames of one pass of a long run
     bool startup = false; // report start-up step by step and memory by owner
 };
-
-// The growth of resident memory a long run allows from its second pass to its last: twice the
-// swing measured over 20,000 frames with the GL objects constant (193.6 to 201.6 MiB and back, the
-// allocator's and the driver's heaps), so that a leak stands out and the swing does not.
-constexpr double longRunMemoryBound = 16.0; // MiB
 
 [[noreturn]] void usage(const char* why)
 {
@@ -90,6 +100,29 @@ double number(const char* text, const char* option)
     return v;
 }
 
+// A scene time, within what the demo's 32-bit time holds to a millisecond either way of 0.
+double sceneTime(const char* text, const char* option)
+{
+    const double t = number(text, option);
+    if (std::fabs(t) > latestSceneTime)
+        usage((std::string(option) + " takes a scene time from -" +
+               std::to_string(int(latestSceneTime)) + " to " +
+               std::to_string(int(latestSceneTime)) + " s, not " + text)
+                  .c_str());
+    return t;
+}
+
+// The most frames a range, a long run or a pass may have, checked before a count is rounded.
+constexpr double mostFrames = 2147483647.0;
+
+long frameCount(const char* text, const char* option)
+{
+    const double n = number(text, option);
+    if (std::fabs(n) > mostFrames)
+        usage((std::string(option) + " takes at most 2147483647 frames").c_str());
+    return std::lround(n);
+}
+
 options parse(int argc, char** argv)
 {
     options o;
@@ -105,13 +138,13 @@ options parse(int argc, char** argv)
         const char* v = argv[++i];
         if (a == "--time") {
             o.single = true;
-            o.time = number(v, "--time");
+            o.time = sceneTime(v, "--time");
         } else if (a == "--from") {
             haveFrom = true;
-            o.from = number(v, "--from");
+            o.from = sceneTime(v, "--from");
         } else if (a == "--to") {
             haveTo = true;
-            o.to = number(v, "--to");
+            o.to = sceneTime(v, "--to");
         } else if (a == "--fps") {
             o.fps = number(v, "--fps");
         } else if (a == "--out") {
@@ -126,11 +159,11 @@ options parse(int argc, char** argv)
                           .c_str());
             o.scale = int(k);
         } else if (a == "--long-run") {
-            o.longRun = std::lround(number(v, "--long-run"));
+            o.longRun = frameCount(v, "--long-run");
             if (o.longRun < 1)
                 usage("--long-run needs a positive number of frames");
         } else if (a == "--pass") {
-            o.pass = std::lround(number(v, "--pass"));
+            o.pass = frameCount(v, "--pass");
             if (o.pass < 1)
                 usage("--pass needs a positive number of frames");
         } else {
@@ -141,6 +174,9 @@ options parse(int argc, char** argv)
     if (o.longRun > 0) {
         if (o.single || o.range || !o.out.empty() || !o.video.empty())
             usage("--long-run takes no option but --pass and --scale");
+        if (o.longRun < 4 * o.pass)
+            usage("a long run too short to judge: its growth is a line through the passes after "
+                  "the first, and it needs four passes at least");
         return o;
     }
     if (o.single == o.range)
@@ -149,6 +185,8 @@ options parse(int argc, char** argv)
         usage("a range needs --from A --to B with B > A");
     if (!(o.fps > 0.0))
         usage("--fps must be positive");
+    if (o.range && (o.to - o.from) * o.fps > mostFrames)
+        usage("a range takes at most 2147483647 frames");
     if (o.single && !o.video.empty())
         usage("--video needs a range");
     if (!o.video.empty() && !o.out.empty())
@@ -158,6 +196,82 @@ options parse(int argc, char** argv)
     if (o.single && o.out.empty())
         o.out = "capture.png";
     return o;
+}
+
+// [SECTION] Files written whole
+
+// The signal that asked the capture to stop, or 0.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void noteStop(int signal)
+{
+    stopSignal = signal;
+}
+
+// A name beside `file` in its folder, so that a rename stays on one file system and replaces the
+// file in one step; the extension kept, since ffmpeg reads the container from it.
+fs::path besideName(const fs::path& file, const char* tag)
+{
+    return file.parent_path() / (file.stem().string() + tag + file.extension().string());
+}
+
+fs::path temporaryName(const fs::path& file)
+{
+    return besideName(file, ".writing");
+}
+
+void reportUnwritten(const fs::path& file, const std::string& reason)
+{
+    std::fprintf(stderr, "qev-capture: cannot write %s: %s\n", file.string().c_str(),
+                 reason.c_str());
+}
+
+std::string systemReason(int error)
+{
+    return std::strerror(error ? error : EIO);
+}
+
+// Renames the temporary of `file` to `as`; false, with the temporary removed and one line said,
+// when it cannot.
+bool keepAs(const fs::path& file, const fs::path& as)
+{
+    std::error_code e;
+    fs::rename(temporaryName(file), as, e);
+    if (!e)
+        return true;
+    reportUnwritten(as, e.message());
+    fs::remove(temporaryName(file), e);
+    return false;
+}
+
+// Writes `bytes` as `file` through its temporary. On a failure the temporary goes, one line says
+// why, and a file already under that name is left as it was.
+bool writeWhole(const std::vector<unsigned char>& bytes, const fs::path& file)
+{
+    const fs::path temporary = temporaryName(file);
+    std::FILE* out = std::fopen(temporary.string().c_str(), "wb");
+    int error = out ? 0 : errno;
+    if (out) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+            error = errno;
+        if (std::fclose(out) != 0 && !error)
+            error = errno;
+    }
+    if (error) {
+        reportUnwritten(file, systemReason(error));
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return false;
+    }
+    return keepAs(file, file);
+}
+
+// Ends a capture that a signal stopped: what it says, and the status a shell expects.
+int stopped(long finished, const std::string& kept)
+{
+    std::fprintf(stderr, "qev-capture: stopped by signal %d after %ld frames; %s\n",
+                 int(stopSignal), finished, kept.c_str());
+    return 128 + int(stopSignal);
 }
 
 // The back buffer as ARGB, top row first.
@@ -224,14 +338,15 @@ private:
 FILE* openVideo(const options& o, const frameBuffer& frame)
 {
     char command[4096];
-    const bool music = std::filesystem::is_regular_file("brumvalp.mp3");
+    std::error_code e;
+    const bool music = fs::is_regular_file("brumvalp.mp3", e);
     const std::string audio =
         music ? " -ss " + std::to_string(std::max(o.from, 0.0)) + " -i brumvalp.mp3" : "";
     std::snprintf(command, sizeof command,
                   "ffmpeg -y -loglevel error -f rawvideo -pix_fmt bgra -s %dx%d -framerate %.9g "
                   "-i -%s -map 0:v%s -c:v libx264 -pix_fmt yuv420p%s '%s'",
                   frame.width, frame.height, o.fps, audio.c_str(), music ? " -map 1:a" : "",
-                  music ? " -c:a aac -shortest" : "", o.video.c_str());
+                  music ? " -c:a aac -shortest" : "", temporaryName(o.video).string().c_str());
     std::printf("%s\n", command);
     return capturehost::openPipe(command);
 }
@@ -278,9 +393,11 @@ int longRun(const options& o)
     frameReader reader(*c.dev, o.scale);
     frameBuffer frame;
     const auto start = clockType::now();
-    double memoryAtSecond = 0.0;
+    std::vector<memoryAt> afterFirst;
     long objectsAtSecond = 0;
     for (long k = 0; k < o.longRun; ++k) {
+        if (stopSignal)
+            return stopped(k, "nothing was being written");
         drawFrame(c, float(timeline * double(k % o.pass) / double(o.pass)));
         reader.read(frame);
         if ((k + 1) % o.pass == 0 || k + 1 == o.longRun) {
@@ -289,22 +406,18 @@ int longRun(const options& o)
             std::printf("frame %ld: resident %.1f MiB, %ld GL objects, %.1f frames/s\n", k + 1,
                         memory, objects, double(k + 1) / secondsSince(start));
             std::fflush(stdout);
-            if (k + 1 == 2 * o.pass) {
-                memoryAtSecond = memory;
+            if (k + 1 > o.pass)
+                afterFirst.push_back({k + 1, memory});
+            if (k + 1 == 2 * o.pass)
                 objectsAtSecond = objects;
-            }
         }
     }
-    if (o.longRun <= 2 * o.pass) {
-        std::printf("no pass after the second to compare with it\n");
-        return 0;
-    }
-    const double grown = capturehost::residentMiB() - memoryAtSecond;
+    const growthVerdict memory = judgeGrowth(afterFirst);
     const long made = capturehost::liveGpuObjects() - objectsAtSecond;
-    std::printf("from the second pass to the last: resident %+.1f MiB (at most %.1f), GL objects "
-                "%+ld (none)\n",
-                grown, longRunMemoryBound, made);
-    if (grown > longRunMemoryBound || made > 0) {
+    std::printf("after the first pass: resident %+.3f MiB per 1,000 frames (a line through %zu "
+                "passes; at most %.3f), GL objects %+ld from the second pass (none)\n",
+                memory.perThousandFrames, afterFirst.size(), memory.bound, made);
+    if (memory.grew || made > 0) {
         std::fprintf(stderr, "qev-capture: the long run grew\n");
         return 4;
     }
@@ -349,6 +462,15 @@ int run(const options& o, clockType::time_point processStart)
 {
     if (o.longRun > 0)
         return longRun(o);
+    if (!o.out.empty() && o.range) {
+        std::error_code e;
+        fs::create_directories(o.out, e);
+        if (e) {
+            std::fprintf(stderr, "qev-capture: cannot make the folder %s: %s\n", o.out.c_str(),
+                         e.message().c_str());
+            return 1;
+        }
+    }
     std::vector<startupStep> steps;
     startupObserver observe;
     if (o.startup)
@@ -373,8 +495,6 @@ int run(const options& o, clockType::time_point processStart)
     if (o.startup)
         reportStartup(steps, firstFrame);
 
-    if (!o.out.empty() && o.range)
-        std::filesystem::create_directories(o.out);
     FILE* video = nullptr;
     if (!o.video.empty()) {
         video = openVideo(o, frame);
@@ -383,29 +503,51 @@ int run(const options& o, clockType::time_point processStart)
             return 1;
         }
     }
+    // Ends the video: ffmpeg finishes what it has been given, and its file is kept as `as`. A
+    // failure is one line of ours after ffmpeg's own (which gives the system's reason).
+    const auto endVideo = [&](const fs::path& as, bool stoppedReading = false) {
+        if (capturehost::closePipe(std::exchange(video, nullptr)) != 0 || stoppedReading) {
+            reportUnwritten(as, stoppedReading ? "ffmpeg stopped reading" : "ffmpeg failed");
+            std::error_code ignored;
+            fs::remove(temporaryName(o.video), ignored);
+            return false;
+        }
+        return keepAs(o.video, as);
+    };
 
     const auto renderStart = clockType::now();
     const double cpuStart = processCpuSeconds();
     auto lastReport = renderStart;
-    for (long k = 0; k < count; ++k) {
+    long finished = 0;
+    for (long k = 0; k < count && !stopSignal; ++k) {
         const double t = first + double(k) * step;
         drawFrame(c, float(t));
         reader.read(frame);
+        if (stopSignal)
+            break; // the frame in flight is dropped
         if (video) {
             const std::size_t bytes = frame.argb.size() * 4;
             if (std::fwrite(frame.argb.data(), 1, bytes, video) != bytes) {
-                std::fprintf(stderr, "qev-capture: ffmpeg stopped reading\n");
-                capturehost::closePipe(video);
+                endVideo(o.video, true);
                 return 1;
             }
         } else if (!o.out.empty()) {
             char name[32];
             std::snprintf(name, sizeof name, "frame-%05ld.png", k);
-            const std::string path =
-                o.single ? o.out : (std::filesystem::path(o.out) / name).string();
-            if (!capturehost::writePng(frame.argb.data(), frame.width, frame.height, path))
+            const fs::path path = o.single ? fs::path(o.out) : fs::path(o.out) / name;
+            std::string why;
+            const std::vector<unsigned char> png =
+                capturehost::encodePng(frame.argb.data(), frame.width, frame.height, why);
+            if (png.empty()) {
+                reportUnwritten(path, why);
+                return 1;
+            }
+            if (stopSignal)
+                break;
+            if (!writeWhole(png, path))
                 return 1;
         }
+        finished = k + 1;
         if (clockType::now() - lastReport > std::chrono::seconds(1)) {
             lastReport = clockType::now();
             std::printf("frame %ld/%ld  t = %.3f s  %d x %d  %.1f frames/s\n", k + 1, count, t,
@@ -413,11 +555,18 @@ int run(const options& o, clockType::time_point processStart)
             std::fflush(stdout);
         }
     }
-    const double elapsed = secondsSince(renderStart);
-    if (video && capturehost::closePipe(video) != 0) {
-        std::fprintf(stderr, "qev-capture: ffmpeg failed\n");
-        return 1;
+    if (stopSignal) {
+        if (!video)
+            return stopped(finished, o.out.empty() ? "nothing was being written"
+                                                   : "the frames finished are kept");
+        const fs::path partial = besideName(o.video, ".partial");
+        if (!endVideo(partial))
+            return stopped(finished, "no video is kept");
+        return stopped(finished, "the video so far is kept as " + partial.string());
     }
+    const double elapsed = secondsSince(renderStart);
+    if (video && !endVideo(o.video))
+        return 1;
     // The CPU time per frame does not depend on how busy the machine is, as the rate does.
     std::printf("%ld frames of %d x %d in %.3f s: %.1f frames/s, %.1f ms of CPU per frame\n", count,
                 frame.width, frame.height, elapsed, double(count) / elapsed,
@@ -441,6 +590,9 @@ int reportingFailures(F&& capture)
                      int(qev_d3d::errorRecord.line), qev_d3d::errorRecord.message);
     } catch (const qev_d3d::quitException&) {
         std::fprintf(stderr, "qev-capture: quit request\n");
+    } catch (const std::exception& failure) {
+        // A folder that went away under it, memory refused: said, never an abort.
+        std::fprintf(stderr, "qev-capture: %s\n", failure.what());
     }
     return 1;
 }
@@ -457,6 +609,10 @@ int main(int argc, char** argv)
     }
     // Headless by default; the music plays nowhere.
     capturehost::prepare();
-    chooseDataFolder(o);
-    return reportingFailures([&] { return run(o, processStart); });
+    std::signal(SIGINT, noteStop);
+    std::signal(SIGTERM, noteStop);
+    return reportingFailures([&] {
+        chooseDataFolder(o);
+        return run(o, processStart);
+    });
 }

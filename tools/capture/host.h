@@ -21,7 +21,9 @@ int maxScale();
 // This program's file, for the installed data folder beside it.
 std::filesystem::path programFile();
 
-// Whether `program` is found on PATH; a pipe to a shell command, and its exit status.
+// Whether `program` is found on PATH; a pipe to a shell command, and its exit status. The command
+// runs in a process group of its own, so a Ctrl-C at the terminal reaches only this program, which
+// then ends the command by closing the pipe.
 bool onPath(const char* program);
 std::FILE* openPipe(const std::string& command);
 int closePipe(std::FILE* pipe);
@@ -43,8 +45,9 @@ struct ownedMemory {
 };
 std::vector<ownedMemory> memoryByOwner();
 
-// Writes ARGB pixels, top row first, as an RGB PNG; false, with the reason on standard error, when
-// it cannot.
-bool writePng(const std::uint32_t* argb, int width, int height, const std::string& path);
+// ARGB pixels, top row first, encoded as an RGB PNG in memory; empty, with the reason in `error`,
+// when the encoder fails. The caller writes the bytes, checking every write.
+std::vector<unsigned char> encodePng(const std::uint32_t* argb, int width, int height,
+                                     std::string& error);
 
 } // namespace capturehost

@@ -6,13 +6,21 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <new>
+
+extern char** environ;
 
 namespace capturehost {
 
@@ -57,14 +65,53 @@ bool onPath(const char* program)
     return false;
 }
 
+namespace {
+
+// The shell behind each open pipe, to wait for when it is closed.
+std::map<std::FILE*, pid_t> pipeChildren;
+
+} // namespace
+
 std::FILE* openPipe(const std::string& command)
 {
-    return popen(command.c_str(), "w");
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return nullptr;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, "/bin/sh", &actions, &attributes, const_cast<char**>(argv), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[0]);
+    std::FILE* pipe = spawned == 0 ? fdopen(ends[1], "w") : nullptr;
+    if (!pipe) {
+        close(ends[1]);
+        if (spawned == 0)
+            waitpid(child, nullptr, 0);
+        return nullptr;
+    }
+    pipeChildren[pipe] = child;
+    return pipe;
 }
 
 int closePipe(std::FILE* pipe)
 {
-    return pclose(pipe);
+    const pid_t child = pipeChildren.at(pipe);
+    pipeChildren.erase(pipe);
+    std::fclose(pipe);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return status;
 }
 
 namespace {
@@ -116,18 +163,45 @@ long compiledPrograms()
     return qev_d3d9::compiledProgramCount();
 }
 
-bool writePng(const std::uint32_t* argb, int width, int height, const std::string& path)
+std::vector<unsigned char> encodePng(const std::uint32_t* argb, int width, int height,
+                                     std::string& error)
 {
+    // The encoder writes into memory through a stream that can only append (SDL_AllocRW leaves
+    // every operation unset).
+    std::vector<unsigned char> png;
+    SDL_RWops* stream = SDL_AllocRW();
+    if (stream) {
+        stream->type = SDL_RWOPS_UNKNOWN;
+        stream->hidden.unknown.data1 = &png;
+        stream->size = [](SDL_RWops*) -> Sint64 { return -1; };
+        stream->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+        stream->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+        stream->close = [](SDL_RWops*) { return 0; };
+        stream->write = [](SDL_RWops* to, const void* data, size_t size, size_t count) -> size_t {
+            auto& bytes = *static_cast<std::vector<unsigned char>*>(to->hidden.unknown.data1);
+            const auto* from = static_cast<const unsigned char*>(data);
+            try {
+                bytes.insert(bytes.end(), from, from + size * count);
+            } catch (const std::bad_alloc&) {
+                return 0;
+            }
+            return count;
+        };
+    }
     SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(argb), width,
                                                            height, 32, width * 4,
                                                            SDL_PIXELFORMAT_ARGB8888);
     SDL_Surface* rgb = from ? SDL_ConvertSurfaceFormat(from, SDL_PIXELFORMAT_RGB24, 0) : nullptr;
-    const bool ok = rgb && IMG_SavePNG(rgb, path.c_str()) == 0;
+    const bool ok = stream && rgb && IMG_SavePNG_RW(rgb, stream, 0) == 0;
     SDL_FreeSurface(rgb);
     SDL_FreeSurface(from);
-    if (!ok)
-        std::fprintf(stderr, "qev-capture: cannot write %s: %s\n", path.c_str(), SDL_GetError());
-    return ok;
+    if (stream)
+        SDL_FreeRW(stream);
+    if (!ok) {
+        error = SDL_GetError();
+        png.clear();
+    }
+    return png;
 }
 
 } // namespace capturehost

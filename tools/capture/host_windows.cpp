@@ -79,7 +79,8 @@ std::vector<ownedMemory> memoryByOwner()
     return {};
 }
 
-bool writePng(const std::uint32_t* argb, int width, int height, const std::string& path)
+std::vector<unsigned char> encodePng(const std::uint32_t* argb, int width, int height,
+                                     std::string& error)
 {
     std::vector<unsigned char> rgb(std::size_t(width) * std::size_t(height) * 3);
     for (std::size_t i = 0; i < rgb.size() / 3; ++i) {
@@ -87,10 +88,17 @@ bool writePng(const std::uint32_t* argb, int width, int height, const std::strin
         rgb[3 * i + 1] = static_cast<unsigned char>(argb[i] >> 8);
         rgb[3 * i + 2] = static_cast<unsigned char>(argb[i]);
     }
-    if (stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3))
-        return true;
-    std::fprintf(stderr, "qev-capture: cannot write %s\n", path.c_str());
-    return false;
+    std::vector<unsigned char> png;
+    const auto append = [](void* to, void* data, int size) {
+        auto* bytes = static_cast<unsigned char*>(data);
+        static_cast<std::vector<unsigned char>*>(to)->insert(
+            static_cast<std::vector<unsigned char>*>(to)->end(), bytes, bytes + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, width, height, 3, rgb.data(), width * 3)) {
+        error = "the PNG encoder failed";
+        png.clear();
+    }
+    return png;
 }
 
 } // namespace capturehost

@@ -1,5 +1,6 @@
 // Image sizes read from PNG and JPEG headers, before any decoding.
 #include "platform/d3dx/imageheader.h"
+#include "tests/support/imagefiles.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,34 @@ TEST(imageHeader, readsTheKindAndSize)
         EXPECT_EQ(header.components, c.components);
     }
     EXPECT_EQ(readImageHeader(nullptr, 100).kind, imageKind::unknown);
+}
+
+// Every file that loads holds what it declares, the most compressed one included; every file that
+// declares more than it holds is caught here, before a decoder allocates for it.
+TEST(imageHeader, aFileMustHoldWhatItDeclares)
+{
+    int hostile = 0;
+    for (const qevtest::imageFile& file : qevtest::imageVariants()) {
+        SCOPED_TRACE(file.name);
+        const auto* data = reinterpret_cast<const unsigned char*>(file.bytes.data());
+        const imageHeader header = readImageHeader(data, file.bytes.size());
+        const bool claims = file.name.find("claims") != std::string::npos;
+        hostile += claims;
+        if (file.loads || claims) {
+            EXPECT_EQ(holdsDeclaredImage(data, file.bytes.size(), header), !claims);
+        }
+    }
+    EXPECT_EQ(hostile, 6);
+    // Arithmetic coding compresses a block below a bit, so its frames are not bounded; a chunk
+    // that runs past the file's end is refused whatever its kind.
+    const std::string arithmetic = soi + segment(0xC9, frame(8192, 8192));
+    EXPECT_TRUE(holdsDeclaredImage(reinterpret_cast<const unsigned char*>(arithmetic.data()),
+                                   arithmetic.size(), read(arithmetic)));
+    const std::string idatPastTheEnd =
+        png(std::string("\0\0\0\x01", 4), std::string("\0\0\0\x01", 4)) + "CRC!" +
+        std::string("\0\0\x01\0", 4) + "IDAT" + std::string(100, 'x');
+    EXPECT_FALSE(holdsDeclaredImage(reinterpret_cast<const unsigned char*>(idatPastTheEnd.data()),
+                                    idatPastTheEnd.size(), read(idatPastTheEnd)));
 }
 
 } // namespace

@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -264,6 +267,29 @@ TEST(gdiWithoutFonts, noFontCanBeCreated)
     if (!std::getenv("QEV_NO_FONTS"))
         GTEST_SKIP() << "fonts are installed; the no-font run covers this";
     EXPECT_EQ(CreateFontA(-48, FW_NORMAL, "Bookman Old Style"), nullptr);
+}
+
+// The face shipped in fonts/ of the working directory serves its own name, and, with no font
+// installed, any other name too: some face, never none.
+TEST(gdiWithoutFonts, theShippedFaceServesEveryName)
+{
+    if (!std::getenv("QEV_NO_FONTS"))
+        GTEST_SKIP() << "fonts are installed; the no-font run covers this";
+    namespace fs = std::filesystem;
+    const fs::path before = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() / ("qev-gdi-fonts-" + std::to_string(getpid()));
+    fs::create_directories(dir / "fonts");
+    fs::copy_file(std::getenv("QEV_TEXT_FACE_FILE"), dir / "fonts/Bookman Old Style");
+    fs::current_path(dir);
+    for (const char* face : {"Bookman Old Style", "Some Face Nowhere"}) {
+        SCOPED_TRACE(face);
+        HFONT font = CreateFontA(-48, FW_NORMAL, face);
+        EXPECT_NE(font, nullptr);
+        if (font)
+            DeleteObject(font);
+    }
+    fs::current_path(before);
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -13,8 +13,13 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -75,6 +80,36 @@ protected:
         const std::string command = "cd '" + dir.string() + "' && " + environment + " '" +
                                     toolPath + "' " + arguments + " > capture.log 2>&1";
         const int status = std::system(command.c_str());
+        std::ifstream in(dir / "capture.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        log = text.str();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Starts the tool in the data folder without waiting for it; finish() waits and keeps the
+    // output as run() does.
+    pid_t start(const std::vector<std::string>& arguments)
+    {
+        std::vector<char*> argv{toolPath.data()};
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const std::string logPath = (dir / "capture.log").string();
+        const pid_t child = fork();
+        if (child == 0) {
+            const int out = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (chdir(dir.c_str()) != 0 || out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0)
+                _exit(127);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return child;
+    }
+    int finish(pid_t child)
+    {
+        int status = 0;
+        waitpid(child, &status, 0);
         std::ifstream in(dir / "capture.log");
         std::stringstream text;
         text << in.rdbuf();
@@ -147,6 +182,30 @@ TEST_F(capture, cloudAtThirtyShowsTheFirstCaption)
     EXPECT_GT(lineBlue, 500);
     EXPECT_GE(brightest, 200); // the opening quote is drawn at full strength
     EXPECT_NEAR(double(sumX) / lineBlue, 320.0, 60.0); // centred
+}
+
+// The face shipped with the data draws the captions whatever fonts the machine has, none included:
+// the same frame as with the installed fonts, caption and all (the faces at 37 s are cut out by
+// the captions' blending).
+TEST_F(capture, captionsAreTheSameWithoutInstalledFonts)
+{
+    writeAll(0xFF000000);
+    ASSERT_TRUE(writeImage(dir / "data/zefhead.png", 0xFFFFFF00));
+    fs::create_directories(dir / "fonts");
+    fs::copy_file(std::getenv("QEV_TEXT_FACE_FILE"), dir / "fonts" / std::getenv("QEV_TEXT_FACE"));
+    const std::string none = "FONTCONFIG_FILE='" + std::string(std::getenv("QEV_NO_FONTS_CONF")) + "'";
+    for (const char* t : {"30", "37"}) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(run(std::string("--time ") + t + " --out installed.png"), 0) << log;
+        ASSERT_EQ(run(std::string("--time ") + t + " --out none.png", none), 0) << log;
+        const picture installed = loadPng(dir / "installed.png"), shipped = loadPng(dir / "none.png");
+        ASSERT_EQ(installed.width, 640);
+        EXPECT_EQ(installed.argb, shipped.argb);
+        // The captions are white; nothing else in these frames has blue.
+        EXPECT_GT(std::count_if(shipped.argb.begin(), shipped.argb.end(),
+                                [](std::uint32_t p) { return blue(p) > 128; }),
+                  500);
+    }
 }
 
 TEST_F(capture, endPictureIsOnScreenAtTheEnd)
@@ -296,6 +355,210 @@ TEST_F(capture, videoIsEncodedWhenFfmpegIsInstalled)
     EXPECT_GT(fs::file_size(dir / "clip.mp4"), 1000u);
 }
 
+// [SECTION] Files written whole
+
+std::string contents(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The files of a folder whose names hold `part`.
+std::vector<fs::path> filesWith(const fs::path& folder, const std::string& part)
+{
+    std::vector<fs::path> found;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().find(part) != std::string::npos)
+            found.push_back(e.path());
+    return found;
+}
+
+// The frames a folder holds must be frame-00000.png onwards without a gap, each byte for byte
+// the one `reference` holds, and nothing half-written beside them; returns how many.
+std::size_t expectWholeFramesFromTheFirst(const fs::path& folder, const fs::path& reference)
+{
+    EXPECT_TRUE(filesWith(folder, ".writing").empty());
+    const std::size_t count = filesWith(folder, "frame-").size();
+    for (std::size_t k = 0; k < count; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%05zu.png", k);
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+        EXPECT_EQ(contents(folder / name), contents(reference / name)) << name;
+    }
+    return count;
+}
+
+// A tmpfs of `bytes` at `where`, unmounted at the end of the scope; skips without root.
+class smallDisk {
+public:
+    smallDisk(const fs::path& where, std::size_t bytes) : at(where)
+    {
+        fs::create_directories(at);
+        const std::string size = "size=" + std::to_string(bytes);
+        mounted = mount("tmpfs", at.c_str(), "tmpfs", 0, size.c_str()) == 0;
+    }
+    ~smallDisk()
+    {
+        if (mounted)
+            umount(at.c_str());
+    }
+    fs::path at;
+    bool mounted = false;
+};
+
+constexpr std::size_t page = 4096; // tmpfs gives files whole pages
+
+std::size_t pagesOf(const fs::path& file)
+{
+    return (fs::file_size(file) + page - 1) / page * page;
+}
+
+TEST_F(capture, fullDiskIsAFailureThatKeepsTheFinishedFrames)
+{
+    writeAll(0xFF000000);
+    ASSERT_TRUE(writeImage(dir / "data/zefhead.png", 0xFFFFFF00));
+    const std::string range = "--from 36 --to 37 --fps 10 --out ";
+    ASSERT_EQ(run(range + "reference"), 0) << log;
+    // Room for the first four frames and half of the fifth.
+    std::size_t room = 0;
+    for (const char* name :
+         {"frame-00000.png", "frame-00001.png", "frame-00002.png", "frame-00003.png"})
+        room += pagesOf(dir / "reference" / name);
+    room += pagesOf(dir / "reference/frame-00004.png") / 2;
+    {
+        smallDisk disk(dir / "full", room);
+        if (!disk.mounted)
+            GTEST_SKIP() << "a tmpfs cannot be mounted here (it needs root)";
+        EXPECT_EQ(run(range + "full/seq"), 1) << log;
+        EXPECT_NE(log.find("cannot write full/seq/frame-00004.png: No space left on device"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(expectWholeFramesFromTheFirst(dir / "full/seq", dir / "reference"), 4u);
+    }
+    {
+        // A single frame on a disk with no room leaves the file it would replace as it was.
+        smallDisk disk(dir / "full", 2 * page);
+        ASSERT_TRUE(disk.mounted);
+        std::ofstream(dir / "full/one.png") << "the frame before";
+        std::ofstream(dir / "full/filler") << std::string(page, 'x');
+        EXPECT_EQ(run("--time 36 --out full/one.png"), 1) << log;
+        EXPECT_NE(log.find("cannot write full/one.png: No space left on device"), std::string::npos)
+            << log;
+        EXPECT_EQ(contents(dir / "full/one.png"), "the frame before");
+        EXPECT_TRUE(filesWith(dir / "full", ".writing").empty());
+    }
+    if (std::system("command -v ffmpeg > /dev/null 2>&1") == 0) {
+        // The video: ffmpeg says the system's reason, the tool which file, and nothing is left.
+        smallDisk disk(dir / "full", page);
+        ASSERT_TRUE(disk.mounted);
+        EXPECT_EQ(run("--from 0 --to 30 --fps 30 --video full/clip.mp4"), 1) << log;
+        EXPECT_NE(log.find("No space left on device"), std::string::npos) << log;
+        EXPECT_NE(log.find("qev-capture: cannot write full/clip.mp4: ffmpeg"), std::string::npos)
+            << log;
+        EXPECT_TRUE(fs::is_empty(dir / "full"));
+    }
+}
+
+// Waits (at most a minute) until `file` exists and holds something.
+bool waitFor(const fs::path& file)
+{
+    for (int i = 0; i < 600; ++i) {
+        std::error_code e;
+        if (fs::file_size(file, e) > 0 && !e)
+            return true;
+        usleep(100000);
+    }
+    return false;
+}
+
+TEST_F(capture, signalMidRangeKeepsTheFinishedFramesWhole)
+{
+    writeAll(0xFF000000);
+    ASSERT_TRUE(writeImage(dir / "data/zefhead.png", 0xFFFFFF00));
+    ASSERT_EQ(run("--from 36 --to 37 --fps 10 --out reference"), 0) << log;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        fs::remove_all(dir / "frames");
+        const pid_t tool = start({"--from", "36", "--to", "136", "--fps", "10", "--out", "frames"});
+        if (!waitFor(dir / "frames/frame-00003.png"))
+            kill(tool, SIGKILL);
+        kill(tool, signal);
+        EXPECT_EQ(finish(tool), 128 + signal) << log;
+        EXPECT_NE(log.find("stopped by signal"), std::string::npos) << log;
+        const std::size_t kept = expectWholeFramesFromTheFirst(dir / "frames", dir / "reference");
+        EXPECT_GE(kept, 4u);
+        EXPECT_LT(kept, 1000u);
+    }
+}
+
+// Stream durations in seconds, as ffprobe reads them ("v" or "a").
+double streamSeconds(const fs::path& video, const char* stream)
+{
+    const std::string command = "ffprobe -v error -select_streams " + std::string(stream) +
+                                ":0 -show_entries stream=duration -of csv=p=0 '" + video.string() +
+                                "'";
+    FILE* probe = popen(command.c_str(), "r");
+    double seconds = -1;
+    if (probe && std::fscanf(probe, "%lf", &seconds) != 1)
+        seconds = -1;
+    if (probe)
+        pclose(probe);
+    return seconds;
+}
+
+TEST_F(capture, signalMidVideoKeepsItOnlyAsPartialWithTheSoundCutToIt)
+{
+    if (std::system("command -v ffmpeg > /dev/null 2>&1 && command -v ffprobe > /dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    writeAll(0xFF000000);
+    ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i sine=duration=200 '" +
+                           (dir / "brumvalp.mp3").string() + "'")
+                              .c_str()),
+              0);
+    const pid_t tool = start({"--from", "0", "--to", "100", "--fps", "30", "--video", "clip.mp4"});
+    if (!waitFor(dir / "clip.writing.mp4"))
+        kill(tool, SIGKILL);
+    sleep(1);
+    kill(tool, SIGTERM);
+    EXPECT_EQ(finish(tool), 143) << log;
+    EXPECT_NE(log.find("the video so far is kept as clip.partial.mp4"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(dir / "clip.mp4"));
+    EXPECT_FALSE(fs::exists(dir / "clip.writing.mp4"));
+    const double video = streamSeconds(dir / "clip.partial.mp4", "v");
+    const double audio = streamSeconds(dir / "clip.partial.mp4", "a");
+    EXPECT_GT(video, 0.5);
+    EXPECT_LT(video, 99.0);
+    EXPECT_NEAR(audio, video, 0.05) << "one AAC frame is 23 ms";
+}
+
+TEST_F(capture, outputsThatCannotBeMadeAreOneLineAndStatusOne)
+{
+    writeAll(0xFF000000);
+    std::ofstream(dir / "afile") << "x";
+    const struct {
+        const char* arguments;
+        const char* says;
+    } rows[] = {
+        {"--from 0 --to 0.2 --fps 10 --out afile", "cannot make the folder afile: "},
+        {"--from 0 --to 0.2 --fps 10 --out afile/frames", "cannot make the folder afile/frames"},
+        {"--time 1 --out afile/one.png", "cannot write afile/one.png: Not a directory"},
+        {"--time 1 --out nowhere/one.png", "cannot write nowhere/one.png: No such file"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(run(r.arguments), 1) << r.arguments;
+        EXPECT_NE(log.find(std::string("qev-capture: ") + r.says), std::string::npos) << log;
+    }
+    // A working folder deleted under the tool.
+    fs::create_directories(dir / "gone");
+    const std::string gone = "cd '" + (dir / "gone").string() + "' && rmdir ../gone && '" +
+                             toolPath + "' --time 1 > '" + (dir / "gone.log").string() + "' 2>&1";
+    const int status = std::system(gone.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << contents(dir / "gone.log");
+    EXPECT_NE(contents(dir / "gone.log").find("qev-capture: filesystem error: cannot get current"),
+              std::string::npos)
+        << contents(dir / "gone.log");
+}
+
 // [SECTION] Scale
 
 // The mean of each k × k block, per channel.
@@ -351,19 +614,24 @@ TEST_F(capture, scaleTwoBoxDownsampledIsTheScaleOnePicture)
     EXPECT_LT(far, int(one.argb.size() / 50)) << "pixels more than 32 off";
 }
 
-// A short long run: three passes over the whole timeline, the third held to the second's memory
-// (within the stated bound) and GL objects (exactly).
-TEST_F(capture, longRunComparesItsLastPassWithItsSecond)
+// A short long run: four passes over the whole timeline, a line through the last three held to
+// the swing's bound and the GL objects to the second pass's.
+TEST_F(capture, longRunFitsItsGrowthThroughThePassesAfterTheFirst)
 {
     writeAll(0xFF808080);
-    ASSERT_EQ(run("--long-run 90 --pass 30"), 0) << log;
-    for (const char* line : {"frame 30: resident", "frame 60: resident", "frame 90: resident"})
+    ASSERT_EQ(run("--long-run 120 --pass 30"), 0) << log;
+    for (const char* line : {"frame 30: resident", "frame 60: resident", "frame 90: resident",
+                             "frame 120: resident"})
         EXPECT_NE(log.find(line), std::string::npos) << log;
-    EXPECT_NE(log.find("from the second pass to the last: resident"), std::string::npos) << log;
-    EXPECT_NE(log.find("GL objects +0 (none)"), std::string::npos) << log;
-    // Two passes leave nothing to compare, and say so.
-    ASSERT_EQ(run("--long-run 20 --pass 10"), 0) << log;
-    EXPECT_NE(log.find("no pass after the second"), std::string::npos) << log;
+    EXPECT_NE(log.find("after the first pass: resident "), std::string::npos) << log;
+    EXPECT_NE(log.find("per 1,000 frames (a line through 3 passes; at most "), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("GL objects +0 from the second pass (none)"), std::string::npos) << log;
+    // Fewer than three passes after the first leave no line to judge, and say so.
+    for (const char* arguments : {"--long-run 90 --pass 30", "--long-run 20 --pass 10"}) {
+        EXPECT_EQ(run(arguments), 2) << arguments;
+        EXPECT_NE(log.find("too short to judge"), std::string::npos) << log;
+    }
     EXPECT_EQ(run("--long-run 20 --pass 0"), 2) << log;
     EXPECT_EQ(run("--long-run 20 --time 3"), 2) << log;
 }
@@ -399,7 +667,11 @@ TEST_F(capture, refusesMalformedCommandLines)
 {
     for (const char* arguments :
          {"", "--time", "--time x", "--from 2 --to 1 --fps 5", "--time 1 --from 0 --to 2",
-          "--from 0 --to 1 --fps 0", "--time 3 --video v.mp4", "--frobnicate 1"}) {
+          "--from 0 --to 1 --fps 0", "--time 3 --video v.mp4", "--frobnicate 1",
+          // Times beyond what the 32-bit scene time holds to a millisecond, and frame counts too
+          // large to round.
+          "--time 16383.5", "--time -1e10", "--from 0 --to 1e300 --fps 1e300",
+          "--from 0 --to 100 --fps 1e300", "--long-run 1e300", "--long-run 9 --pass -1e300"}) {
         EXPECT_EQ(run(arguments), 2) << arguments;
         EXPECT_NE(log.find("usage"), std::string::npos) << arguments;
     }
