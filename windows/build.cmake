@@ -54,8 +54,9 @@ set_property(SOURCE ${windows_dir}/qev.rc APPEND PROPERTY OBJECT_DEPENDS
 
 # The capture tool (the Linux build's source, with host_windows.cpp); its PNG writer is stb's.
 set(capture_dir ${PROJECT_SOURCE_DIR}/tools/capture)
-add_executable(qev-capture ${capture_dir}/capture.cpp ${capture_dir}/growth.cpp
-               ${capture_dir}/host_windows.cpp)
+set(capture_sources ${capture_dir}/capture.cpp ${capture_dir}/growth.cpp
+    ${capture_dir}/host_windows.cpp)
+add_executable(qev-capture ${capture_sources})
 target_include_directories(qev-capture SYSTEM PRIVATE ${STB_INCLUDE_DIR})
 target_link_libraries(qev-capture PRIVATE qev_demo psapi)
 # The data sits beside the program in the folder scripts/build-windows makes.
@@ -63,8 +64,7 @@ target_compile_definitions(qev-capture PRIVATE QEV_DATA_FROM_BIN=".")
 
 # For the tests only, not shipped: the same capture tool over the D3DX runtime's loader
 # (runtimeloader.cpp), whose frames the tests hold against ours.
-add_executable(qev-capture-runtime-loader ${capture_dir}/capture.cpp ${capture_dir}/host_windows.cpp
-               ${windows_dir}/runtimeloader.cpp)
+add_executable(qev-capture-runtime-loader ${capture_sources} ${windows_dir}/runtimeloader.cpp)
 target_include_directories(qev-capture-runtime-loader SYSTEM PRIVATE ${STB_INCLUDE_DIR})
 target_link_libraries(qev-capture-runtime-loader PRIVATE qev_demo psapi)
 target_compile_definitions(qev-capture-runtime-loader PRIVATE QEV_DATA_FROM_BIN=".")
