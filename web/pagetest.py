@@ -369,13 +369,17 @@ def checkFailure(checks, browser, url, sources):
         text = browser.evaluate("document.getElementById('dialog').innerText") if shown else ""
     finally:
         browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=refusal)
-    # The trace is the console's log; the failure's dialog is its one error.
+    # The trace is the console's log; the errors are the platform's one line on what it refused
+    # (no context) and the failure's dialog.
     errors = browser.errors()
+    refused = [e for e in errors if e.startswith("no OpenGL")]
+    dialog = [e for e in errors if not e.startswith("no OpenGL")]
     checks.check(shown and "File: .\\dxbase\n" in text and f"Line: {line}\n" in text
-                 and "Message:\nauto throw(d3d)" in text and len(errors) == 1
-                 and f"Line: {line}\n" in errors[0] and "auto throw(d3d)" in errors[0],
+                 and "Message:\nauto throw(d3d)" in text and len(refused) == 1
+                 and len(dialog) == 1 and f"Line: {line}\n" in dialog[0]
+                 and "auto throw(d3d)" in dialog[0],
                  f"without WebGL a failure shows the dialog: File .\\dxbase, Line {line}, "
-                 f"auto throw(d3d); the console's errors: {len(errors)}, the dialog's text")
+                 f"auto throw(d3d); the console's errors: {refused[:1]} and the dialog's text")
 
 
 def checkPlaying(checks, browser, url, tool, data, out):
