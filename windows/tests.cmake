@@ -11,7 +11,8 @@ add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest E
 set(d3d9_tests ${PROJECT_SOURCE_DIR}/tests/platform/d3d9)
 add_executable(test_d3d9_windows
   ${d3d9_tests}/raster_test.cpp ${d3d9_tests}/shading_test.cpp ${d3d9_tests}/fixture.cpp
-  ${PROJECT_SOURCE_DIR}/tests/support/texture.cpp ${PROJECT_SOURCE_DIR}/tests/windows/host.cpp)
+  ${PROJECT_SOURCE_DIR}/tests/support/texture.cpp ${PROJECT_SOURCE_DIR}/tests/support/gpudevice.cpp
+  ${PROJECT_SOURCE_DIR}/tests/windows/host.cpp)
 target_include_directories(test_d3d9_windows PRIVATE ${PROJECT_SOURCE_DIR})
 target_include_directories(test_d3d9_windows SYSTEM PRIVATE ${STB_INCLUDE_DIR})
 target_link_libraries(test_d3d9_windows PRIVATE gtest gtest_main d3d9 user32)

@@ -52,6 +52,11 @@ public:
     D3DPRESENT_PARAMETERS parameters{};
 
 private:
+    // The Direct3D object and device on the window, or why not (gpudevice.cpp); and their release.
+    // The window is each platform's own (gpu.cpp, tests/windows/host.cpp).
+    void makeDevice(const gpuOptions& options);
+    void releaseDevice();
+
     std::string why;
 };
 
