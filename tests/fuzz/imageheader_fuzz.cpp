@@ -72,7 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(header.width > 0 && header.height > 0);
     if (header.kind == imageKind::png) {
-        agreeWithLibpng(data, size, header);
+        // What the loader refuses before decoding never reaches libpng, which would allocate what
+        // a text chunk declares.
+        if (holdsDeclaredImage(data, size, header))
+            agreeWithLibpng(data, size, header);
         return 0;
     }
     int width = 0, height = 0, components = 0;
