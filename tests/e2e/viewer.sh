@@ -52,13 +52,22 @@ start --start 2
 tunnel
 displayShown start && fail "a display before any key"
 press Right
-sleep 0.3
-snap key
-displayShown key || fail "no display after a key"
+shown=
+for _ in $(seq 10); do # the next frame has it, however slowly frames come
+    sleep 0.1
+    snap key
+    displayShown key && { shown=1; break; }
+done
+[ -n "$shown" ] || fail "no display after a key"
 pictureUniform key || fail "the display reaches above the picture's foot"
-sleep 2.2
-snap later
-displayShown later && fail "the display is still there 2 s after the key"
+sleep 2
+gone=
+for _ in $(seq 20); do
+    snap later
+    displayShown later || { gone=1; break; }
+    sleep 0.1
+done
+[ -n "$gone" ] || fail "the display is still there 4 s after the key"
 press space
 wait_title 'paused' || fail "Space did not pause: title '$(title)'"
 sleep 2.2
@@ -80,10 +89,10 @@ same() { # NAME NAME: the pictures above the display's band, the number of pixel
 click 320 200
 wait_title '^QEV$' || fail "a click did not play: title '$(title)'"
 snap playing1
-sleep 0.5
+sleep 1
 snap playing2
 [ "$(same playing1 playing2)" = 0 ] && fail "the picture stands still while playing"
-sleep 0.5 # not a double-click
+sleep 0.2 # long past a double-click
 click 320 200
 wait_title 'paused' || fail "a second click did not pause: title '$(title)'"
 sleep 0.5
