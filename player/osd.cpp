@@ -15,11 +15,11 @@ namespace {
 // [SECTION] Layout, in the back buffer's pixels
 
 constexpr float screenWidth = 640.0f, screenHeight = 480.0f;
-constexpr float panelTop = 424.0f;                        // a dark band under the picture's foot
-constexpr float barLeft = 16.0f, barRight = 624.0f;       // the bar's track
+constexpr float panelTop = 424.0f;                  // a dark band under the picture's foot
+constexpr float barLeft = 16.0f, barRight = 624.0f; // the bar's track
 constexpr float barTop = 462.0f, barBottom = 468.0f;
 constexpr float barHitTop = 450.0f, barHitBottom = 480.0f; // where a click lands on the bar
-constexpr float lineTop = 432.0f;                         // the status line's text
+constexpr float lineTop = 432.0f;                          // the status line's text
 constexpr float newsTop = 400.0f;
 
 // The font's atlas: the printable ASCII characters in cells of 32 × 32.
@@ -118,8 +118,8 @@ bool osd::buildFont()
             atlas->LockRect(0, &locked, nullptr, 0) == D3D_OK) {
             const auto* from = static_cast<const std::uint32_t*>(bits);
             for (int y = 0; y < atlasHeight; ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(locked.pBits) +
-                                                             std::ptrdiff_t(y) * locked.Pitch);
+                auto* row = reinterpret_cast<std::uint32_t*>(
+                    static_cast<unsigned char*>(locked.pBits) + std::ptrdiff_t(y) * locked.Pitch);
                 for (int x = 0; x < atlasWidth; ++x) {
                     const std::uint32_t coverage = (from[y * atlasWidth + x] >> 16) & 0xFF;
                     row[x] = (coverage << 24) | 0xFFFFFF;
@@ -206,8 +206,8 @@ void osd::draw(const osdView& view, IDirect3DSurface9* target)
     const float at = barLeft + float(std::clamp(view.time / end, 0.0, 1.0)) * (barRight - barLeft);
     quad(solid, barLeft, barTop, at, barBottom, colourOf(0.9f * o, 0xFFA020));
     for (const auto& c : chapters) {
-        const float x = barLeft + float(std::clamp(double(c.start) / end, 0.0, 1.0)) *
-                                      (barRight - barLeft);
+        const float x =
+            barLeft + float(std::clamp(double(c.start) / end, 0.0, 1.0)) * (barRight - barLeft);
         quad(solid, x - 1, barTop - 3, x + 1, barBottom + 3, colourOf(0.8f * o, 0xFFFFFF));
     }
     quad(solid, at - 2, barTop - 4, at + 2, barBottom + 4, white);

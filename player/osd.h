@@ -18,14 +18,14 @@
 
 struct osdView {
     bool paused = false;
-    double time = 0.0;         // the scene time shown
-    double end = 0.0;          // the bar's end, seconds
-    const char* chapter = "";  // the chapter's name
-    int volume = 100;          // percent; shown while showVolume
+    double time = 0.0;        // the scene time shown
+    double end = 0.0;         // the bar's end, seconds
+    const char* chapter = ""; // the chapter's name
+    int volume = 100;         // percent; shown while showVolume
     bool muted = false;
     bool showVolume = false;
-    std::string news;          // one line above the bar, when not empty
-    float opacity = 1.0f;      // 0 to 1, for the fade
+    std::string news;     // one line above the bar, when not empty
+    float opacity = 1.0f; // 0 to 1, for the fade
 };
 
 class osd {

@@ -118,7 +118,7 @@ private:
     bool loop;
     std::unique_ptr<osd> display; // made at the first action, if shown at all
     bool displayWanted;
-    double lastAction = -1e9;      // when a key, a click or the mouse last moved the display
+    double lastAction = -1e9; // when a key, a click or the mouse last moved the display
     double lastVolumeChange = -1e9;
     double lastMotion = 0;
     std::string news;
@@ -454,8 +454,8 @@ void player::mouse(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN: {
         toPicture(lParam, x, y);
         const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        if (const std::optional<double> t = displayWanted ? osd::timeAt(x, y, loopTime)
-                                                          : std::nullopt) {
+        if (const std::optional<double> t =
+                displayWanted ? osd::timeAt(x, y, loopTime) : std::nullopt) {
             pendingSeek = t;
             dragging = true;
             SetCapture(window);
@@ -463,7 +463,8 @@ void player::mouse(UINT message, WPARAM wParam, LPARAM lParam)
         }
         queue(command::togglePause);
         const bool again = now - lastClick <= GetDoubleClickTime() / 1000.0 &&
-                           std::abs(at.x - lastClickAt.x) <= 4 && std::abs(at.y - lastClickAt.y) <= 4;
+                           std::abs(at.x - lastClickAt.x) <= 4 &&
+                           std::abs(at.y - lastClickAt.y) <= 4;
         if (again) {
             queue(command::toggleFullscreen);
             lastClick = -1e9;
@@ -607,7 +608,8 @@ RECT letterbox(const RECT& client, int width, int height)
         w = (2 * clientH * width + height) / (2 * std::int64_t(height));
     else
         h = (2 * clientW * height + width) / (2 * std::int64_t(width));
-    const LONG left = LONG(client.left + (clientW - w) / 2), top = LONG(client.top + (clientH - h) / 2);
+    const LONG left = LONG(client.left + (clientW - w) / 2),
+               top = LONG(client.top + (clientH - h) / 2);
     return RECT{left, top, LONG(left + w), LONG(top + h)};
 }
 

@@ -2,7 +2,8 @@
 // seek, frame step, full screen), a render scale and a start time. The same code on every build:
 // it speaks only the platform's own API and platformextras.h.
 //
-//     return qevMain(instance, argc, argv);   // the program: options, then the demo with the player
+//     return qevMain(instance, argc, argv);   // the program: options, then the demo with the
+//     player
 //
 // It reaches the demo through narrow seams only: the window procedure is wrapped (SetWindowLongPtr)
 // so the player sees its keys first and every other message goes on to the demo's own; the clock

@@ -12,8 +12,8 @@ using loadFunction = HRESULT(WINAPI*)(IDirect3DDevice9*, const char*, IDirect3DT
 loadFunction runtimeLoader()
 {
     HMODULE library = LoadLibraryA("d3dx9_43.dll");
-    return library ? reinterpret_cast<loadFunction>(
-                         reinterpret_cast<void*>(GetProcAddress(library, "D3DXCreateTextureFromFileA")))
+    return library ? reinterpret_cast<loadFunction>(reinterpret_cast<void*>(
+                         GetProcAddress(library, "D3DXCreateTextureFromFileA")))
                    : nullptr;
 }
 

@@ -65,4 +65,3 @@ bool decodeJpeg(const unsigned char* data, std::size_t size, decodedImage& image
                              decoded->pitch, SDL_PIXELFORMAT_ARGB8888, image.top.argb.data(),
                              decoded->w * 4) == 0;
 }
-
