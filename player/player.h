@@ -1,9 +1,9 @@
-// The player around the demo: the demo's content, frame and clock, with the viewer's keys (pause,
-// seek, frame step, full screen), a render scale and a start time. The same code on every build:
-// it speaks only the platform's own API and platformextras.h.
+// The player around the demo: the demo's content, frame and clock, with the viewer's keys and
+// mouse (pause, seek, chapters, volume, full screen, screenshot, loop), its on-screen display
+// (osd.h), a render scale and a start time. The same code on every build: it speaks only the
+// platform's own API and platformextras.h.
 //
-//     return qevMain(instance, argc, argv);   // the program: options, then the demo with the
-//     player
+//     return qevMain(instance, argc, argv);   // options, then the demo with the player around it
 //
 // It reaches the demo through narrow seams only: the window procedure is wrapped (SetWindowLongPtr)
 // so the player sees its keys first and every other message goes on to the demo's own; the clock
