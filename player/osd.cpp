@@ -26,11 +26,7 @@ constexpr float newsTop = 400.0f;
 constexpr int atlasWidth = 512, atlasHeight = 256, cellSize = 32, firstCode = 32, lastCode = 126;
 constexpr int fontHeight = 15; // pixels of the em
 
-struct vertex {
-    float x, y, z, rhw;
-    DWORD colour;
-    float u, v;
-};
+using vertex = osdVertex;
 constexpr DWORD vertexFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 DWORD colourOf(float alpha, DWORD rgb)
@@ -67,9 +63,12 @@ void drawList(IDirect3DDevice9* d, const std::vector<vertex>& v)
 
 osd::osd(IDirect3DDevice9* d) : device(d)
 {
+    solid.reserve(256);
+    text.reserve(2048);
+    // Without a state block to keep the device's state, or without its font, it draws nothing.
     if (device->CreateStateBlock(D3DSBT_ALL, &saved) != D3D_OK)
         saved = nullptr;
-    if (saved && !buildFont() && atlas) {
+    else if (!buildFont() && atlas) {
         atlas->Release();
         atlas = nullptr;
     }
@@ -158,9 +157,8 @@ void osd::draw(const osdView& view, IDirect3DSurface9* target)
     if (!atlas || view.opacity <= 0.0f)
         return;
     const float o = view.opacity;
-    std::vector<vertex> solid, text;
-    solid.reserve(256);
-    text.reserve(1024);
+    solid.clear();
+    text.clear();
     const auto write = [&](float x, float y, const std::string& line, float alpha) {
         for (const char ch : line) {
             if (ch < firstCode || ch > lastCode)

@@ -15,6 +15,7 @@
 #include <d3d9.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct osdView {
     bool paused = false;
@@ -26,6 +27,13 @@ struct osdView {
     bool showVolume = false;
     std::string news;     // one line above the bar, when not empty
     float opacity = 1.0f; // 0 to 1, for the fade
+};
+
+// A pre-transformed, coloured, textured vertex of the display's shapes and text.
+struct osdVertex {
+    float x, y, z, rhw;
+    DWORD colour;
+    float u, v;
 };
 
 class osd {
@@ -56,4 +64,5 @@ private:
     IDirect3DStateBlock9* saved = nullptr;
     glyph glyphs[128] = {};
     int cellHeight = 0;
+    std::vector<osdVertex> solid, text; // this draw's shapes and text, kept for the next one
 };

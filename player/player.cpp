@@ -97,6 +97,8 @@ private:
     float displayOpacity() const;
     void drawDisplay();
     void hideIdleCursor();
+    // Where the picture goes in the client area: its own shape, between bars.
+    RECT pictureRect() const;
     // A client-area point in the back buffer's pixels.
     void toPicture(LPARAM lParam, float& x, float& y) const;
 
@@ -420,11 +422,16 @@ void player::hideIdleCursor()
 
 // [SECTION] Mouse
 
-void player::toPicture(LPARAM lParam, float& x, float& y) const
+RECT player::pictureRect() const
 {
     RECT client{};
     GetClientRect(window, &client);
-    const RECT picture = letterbox(client, demoDisplay.width, demoDisplay.height);
+    return letterbox(client, demoDisplay.width, demoDisplay.height);
+}
+
+void player::toPicture(LPARAM lParam, float& x, float& y) const
+{
+    const RECT picture = pictureRect();
     const float w = float(std::max<LONG>(picture.right - picture.left, 1));
     const float h = float(std::max<LONG>(picture.bottom - picture.top, 1));
     x = float(GET_X_LPARAM(lParam) - picture.left) * float(demoDisplay.width) / w;
@@ -526,9 +533,7 @@ void player::presentHeld()
 // its own shape in the middle of the client area, between black bars.
 void player::present()
 {
-    RECT client{};
-    GetClientRect(window, &client);
-    const RECT picture = letterbox(client, demoDisplay.width, demoDisplay.height);
+    const RECT picture = pictureRect();
     c.dev->present(&picture);
 }
 

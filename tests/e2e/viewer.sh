@@ -159,12 +159,15 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 [ -f "$work/home/qev-5.00s.png" ] || fail "s wrote no qev-5.00s.png into the pictures folder"
-ls "$work/home" | grep -q part && fail "a partial file is left in the pictures folder"
+ls "$work/home" | grep -q writing && fail "a partial file is left in the pictures folder"
 (cd "$work" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$capture" --time 5 \
     --out "$work/capture5.png" > "$work/capture.log" 2>&1) || fail "the capture tool failed"
 difference=$(compare -metric AE "$work/home/qev-5.00s.png" "$work/capture5.png" null: 2>&1)
 echo "the screenshot against the capture tool's frame at 5 s: $difference pixels differ"
 [ "$difference" = 0 ] || fail "the screenshot is not the capture tool's frame ($difference pixels differ)"
+# The tunnel's grey at 5 s, not a black picture that a black screenshot would match.
+[ "$(convert "$work/capture5.png" -format '%[fx:mean > 0.5]' info:)" = 1 ] ||
+    fail "the capture tool's frame at 5 s is dark"
 
 press Escape
 finish 20

@@ -3,19 +3,54 @@
 // glow's feedback, the targets and the states the scenes rely on are untouched).
 #include "demo/content.h"
 #include "player/osd.h"
+#include "tests/support/pixels.h"
 #include "texgen/random.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
+// The demo's image files as patterns of many colours, so that every scene draws a picture of
+// many colours (without them the tunnel is one flat colour, which any two frames would share).
+void writePatternImages(const std::filesystem::path& folder)
+{
+    std::filesystem::create_directories(folder / "data");
+    const char* names[] = {
+        "intehakkors.png",   "intehakkors2.png", "intehakkors3.png", "intehakkors4.png",
+        "intehakkors5.png",  "greets.png",       "qev.png",          "bush.png",
+        "bush2.png",         "cloud.jpg",        "star.jpg",         "paskkruka.jpg",
+        "data/im1.png",      "data/im2.png",     "data/im3.png",     "data/im4.png",
+        "data/endimage.png", "data/zefhead.png", "data/zefkuk.png"};
+    std::vector<std::uint32_t> pattern(64 * 64);
+    for (int i = 0; i < 64 * 64; ++i)
+        pattern[std::size_t(i)] = 0xFF000000u | std::uint32_t(i * 2654435761u >> 8);
+    for (const char* name : names)
+        ASSERT_TRUE(qevtest::saveImage(pattern, 64, 64, (folder / name).string(), false)) << name;
+}
+
 class display : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { demo = new content; }
+    static void SetUpTestSuite()
+    {
+        folder =
+            std::filesystem::temp_directory_path() / ("qev-display-" + std::to_string(getpid()));
+        writePatternImages(folder);
+        std::filesystem::current_path(folder);
+        demo = new content;
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
 
     // The back buffer's pixels.
     static std::vector<std::uint32_t> backBuffer()
@@ -63,6 +98,7 @@ protected:
         second = backBuffer();
     }
 
+    static inline std::filesystem::path folder;
     static inline content* demo = nullptr;
     static inline osd* shownDisplay = nullptr;
 };
@@ -85,6 +121,10 @@ TEST_F(display, isDrawnAtTheFootAndLeavesTheNextFrameAsItWas)
         EXPECT_EQ(changedAbove, 0);
         EXPECT_GT(changedBand, 640 * 40) << "the display's band and bar";
         EXPECT_TRUE(plainSecond == shownSecond) << "the next frame differs";
+        // A picture, not a cleared target that any two frames would share.
+        std::vector<std::uint32_t> colours(plainSecond);
+        std::sort(colours.begin(), colours.end());
+        EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 100);
     }
     delete shownDisplay;
 }

@@ -256,6 +256,9 @@ if [ -n "$runtime_capture" ]; then
             -format '%[fx:mean * 255] %[fx:maxima * 255]\n' info:)
         note "t = $t: our loader against the runtime's, mean difference $mean levels, largest $maximum"
         awk -v m="$mean" 'BEGIN { exit !(m <= 1.0) }' || problem="t = $t: mean difference $mean levels"
+        # Pictures, not two black frames that would agree.
+        [ "$(convert "$work/loaders/qev-capture-$t.png" -format '%[fx:mean > 0.05]' info:)" = 1 ] ||
+            problem="t = $t: our loader's frame is dark"
     done
     check "qev-capture.exe's frames with our image loader are those with the D3DX runtime's (mean within a level)" "$problem"
 fi

@@ -38,8 +38,10 @@
 // memory's swing allows (growth.h), and the GL objects may not grow from the second pass to the
 // last; otherwise the run says so and exits with status 4. A run of fewer than four passes (three
 // readings after the first) is too short to judge and is refused, status 2.
+#include "d3d/readback.h"
 #include "demo/content.h"
 #include "app/exception.h"
+#include "app/wholefile.h"
 #include "tools/capture/growth.h"
 #include "tools/capture/host.h"
 
@@ -208,62 +210,30 @@ void noteStop(int signal)
     stopSignal = signal;
 }
 
-// A name beside `file` in its folder, so that a rename stays on one file system and replaces the
-// file in one step; the extension kept, since ffmpeg reads the container from it.
-fs::path besideName(const fs::path& file, const char* tag)
-{
-    return file.parent_path() / (file.stem().string() + tag + file.extension().string());
-}
-
-fs::path temporaryName(const fs::path& file)
-{
-    return besideName(file, ".writing");
-}
-
 void reportUnwritten(const fs::path& file, const std::string& reason)
 {
     std::fprintf(stderr, "qev-capture: cannot write %s: %s\n", file.string().c_str(),
                  reason.c_str());
 }
 
-std::string systemReason(int error)
-{
-    return std::strerror(error ? error : EIO);
-}
-
 // Renames the temporary of `file` to `as`; false, with the temporary removed and one line said,
 // when it cannot.
 bool keepAs(const fs::path& file, const fs::path& as)
 {
-    std::error_code e;
-    fs::rename(temporaryName(file), as, e);
-    if (!e)
-        return true;
-    reportUnwritten(as, e.message());
-    fs::remove(temporaryName(file), e);
-    return false;
+    const std::string reason = keepWhole(writingName(file), as);
+    if (!reason.empty())
+        reportUnwritten(as, reason);
+    return reason.empty();
 }
 
-// Writes `bytes` as `file` through its temporary. On a failure the temporary goes, one line says
-// why, and a file already under that name is left as it was.
+// Writes `bytes` as `file` through its temporary (app/wholefile.h); false, with one line saying
+// why, when it cannot.
 bool writeWhole(const std::vector<unsigned char>& bytes, const fs::path& file)
 {
-    const fs::path temporary = temporaryName(file);
-    std::FILE* out = std::fopen(temporary.string().c_str(), "wb");
-    int error = out ? 0 : errno;
-    if (out) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
-            error = errno;
-        if (std::fclose(out) != 0 && !error)
-            error = errno;
-    }
-    if (error) {
-        reportUnwritten(file, systemReason(error));
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return false;
-    }
-    return keepAs(file, file);
+    const std::string reason = writeWholeFile(file, bytes.data(), bytes.size());
+    if (!reason.empty())
+        reportUnwritten(file, reason);
+    return reason.empty();
 }
 
 // Ends a capture that a signal stopped: what it says, and the status a shell expects.
@@ -280,57 +250,24 @@ struct frameBuffer {
     std::vector<std::uint32_t> argb;
 };
 
-// Reads the back buffer through the API, as any program would: copied into a system-memory
-// surface of the drawn size (the demo's size times the scale), then locked.
+// Reads the back buffer through the API, as any program would (d3d/readback.h), at the drawn
+// size: the demo's size times the scale.
 class frameReader {
 public:
-    frameReader(device& d, int scale) : dev(d)
-    {
-        D3DSURFACE_DESC desc{};
-        if (dev.targetSurfaces[0]->GetDesc(&desc) == D3D_OK)
-            format = desc.Format;
-        width = dev.width() * scale;
-        height = dev.height() * scale;
-        if (dev.d3ddev->CreateOffscreenPlainSurface(UINT(width), UINT(height), format,
-                                                    D3DPOOL_SYSTEMMEM, &copy, nullptr) != D3D_OK)
-            fail();
-    }
-    ~frameReader() { copy->Release(); }
-    frameReader(const frameReader&) = delete;
-    frameReader& operator=(const frameReader&) = delete;
+    frameReader(device& d, int scale) : reader(d.d3ddev, d.targetSurfaces[0], scale) {}
 
     void read(frameBuffer& frame)
     {
-        D3DLOCKED_RECT locked{};
-        if (dev.d3ddev->GetRenderTargetData(dev.targetSurfaces[0], copy) != D3D_OK ||
-            copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) != D3D_OK)
-            fail();
-        frame.width = width;
-        frame.height = height;
-        frame.argb.resize(std::size_t(width) * std::size_t(height));
-        // A format without alpha leaves its fourth byte undefined: read as opaque.
-        const std::uint32_t opaque = format == D3DFMT_A8R8G8B8 ? 0u : 0xFF000000u;
-        for (int y = 0; y < height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(
-                static_cast<const unsigned char*>(locked.pBits) + std::ptrdiff_t(y) * locked.Pitch);
-            std::uint32_t* out = frame.argb.data() + std::size_t(y) * std::size_t(width);
-            for (int x = 0; x < width; ++x)
-                out[x] = row[x] | opaque;
+        if (!reader.read(frame.argb)) {
+            std::fprintf(stderr, "qev-capture: the back buffer cannot be read\n");
+            std::exit(1);
         }
-        copy->UnlockRect();
+        frame.width = reader.width;
+        frame.height = reader.height;
     }
 
 private:
-    [[noreturn]] static void fail()
-    {
-        std::fprintf(stderr, "qev-capture: the back buffer cannot be read\n");
-        std::exit(1);
-    }
-
-    device& dev;
-    D3DFORMAT format = D3DFMT_X8R8G8B8;
-    int width = 0, height = 0;
-    IDirect3DSurface9* copy = nullptr;
+    targetReader reader;
 };
 
 // ffmpeg reading raw frames from a pipe, with the soundtrack from the range's start when the
@@ -346,7 +283,7 @@ FILE* openVideo(const options& o, const frameBuffer& frame)
                   "ffmpeg -y -loglevel error -f rawvideo -pix_fmt bgra -s %dx%d -framerate %.9g "
                   "-i -%s -map 0:v%s -c:v libx264 -pix_fmt yuv420p%s '%s'",
                   frame.width, frame.height, o.fps, audio.c_str(), music ? " -map 1:a" : "",
-                  music ? " -c:a aac -shortest" : "", temporaryName(o.video).string().c_str());
+                  music ? " -c:a aac -shortest" : "", writingName(o.video).string().c_str());
     std::printf("%s\n", command);
     return capturehost::openPipe(command);
 }
@@ -509,7 +446,7 @@ int run(const options& o, clockType::time_point processStart)
         if (capturehost::closePipe(std::exchange(video, nullptr)) != 0 || stoppedReading) {
             reportUnwritten(as, stoppedReading ? "ffmpeg stopped reading" : "ffmpeg failed");
             std::error_code ignored;
-            fs::remove(temporaryName(o.video), ignored);
+            fs::remove(writingName(o.video), ignored);
             return false;
         }
         return keepAs(o.video, as);
