@@ -107,6 +107,11 @@ bool startVideo()
     // Ctrl-C and termination signals end the process as usual instead of becoming quit events
     // that the program would never read.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // GL through EGL on X11 too: Mesa's GLX software path reads the geometry of a window that
+    // another client destroyed from uninitialised memory (its XGetGeometry fails) and draws out
+    // of bounds; its EGL path asks with a checked request and sees an empty window. The picture
+    // is drawn off-screen and blitted, so the window's configuration changes no pixel.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         setLastErrorText(SDL_GetError());
         reportRefused("no window", SDL_GetError());

@@ -86,17 +86,22 @@ finish
 check_quit close
 
 # [2b] The window destroyed by another client (as xdotool windowclose does): the same quit path,
-# not Xlib's error handler ("X Error of failed request: BadDrawable").
-start destroyed
-if [ -z "$wid" ]; then
-    fail "destroyed: no visible window titled QEV"; cat "$work/destroyed.err"
-else
-    sleep 1
-    xdotool windowclose "$wid" || fail "destroyed: could not destroy the window"
-fi
-finish
-check_quit destroyed
-grep -q "X Error" "$work/destroyed.err" && fail "destroyed: Xlib's error handler ended it"
+# not Xlib's error handler ("X Error of failed request: BadDrawable") and no crash in the GL
+# driver's drawing into the vanished window. Early (while start-up content is still being made)
+# and once frames come.
+for delay in 0.3 1; do
+    start "destroyed-$delay"
+    if [ -z "$wid" ]; then
+        fail "destroyed after $delay s: no visible window titled QEV"; cat "$work/destroyed-$delay.err"
+    else
+        sleep "$delay"
+        xdotool windowclose "$wid" || fail "destroyed after $delay s: could not destroy the window"
+    fi
+    finish
+    check_quit "destroyed-$delay"
+    grep -q "X Error" "$work/destroyed-$delay.err" &&
+        fail "destroyed after $delay s: Xlib's error handler ended it"
+done
 
 # [3] The window takes another size, other keys do nothing: the program is still running after
 # them, and Escape still ends it.
