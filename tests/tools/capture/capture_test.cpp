@@ -615,13 +615,14 @@ TEST_F(capture, scaleTwoBoxDownsampledIsTheScaleOnePicture)
 }
 
 // A short long run: four passes over the whole timeline, a line through the last three held to
-// the swing's bound and the GL objects to the second pass's.
+// the swing's bound and the GL objects to the second pass's. The passes are long enough that the
+// heaps' swing (up to 0.8 MiB on a loaded machine) stays within the bound over their span.
 TEST_F(capture, longRunFitsItsGrowthThroughThePassesAfterTheFirst)
 {
     writeAll(0xFF808080);
-    ASSERT_EQ(run("--long-run 120 --pass 30"), 0) << log;
-    for (const char* line : {"frame 30: resident", "frame 60: resident", "frame 90: resident",
-                             "frame 120: resident"})
+    ASSERT_EQ(run("--long-run 400 --pass 100"), 0) << log;
+    for (const char* line : {"frame 100: resident", "frame 200: resident", "frame 300: resident",
+                             "frame 400: resident"})
         EXPECT_NE(log.find(line), std::string::npos) << log;
     EXPECT_NE(log.find("after the first pass: resident "), std::string::npos) << log;
     EXPECT_NE(log.find("per 1,000 frames (a line through 3 passes; at most "), std::string::npos)
