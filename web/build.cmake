@@ -1,8 +1,8 @@
 # The web build (scripts/build-web): the demo's layers and the Linux stand-ins, compiled to
 # WebAssembly with emscripten and drawn with WebGL2. The libraries come from QEV_WEB_LIBS
-# (web/build-libs builds them from Debian's sources); the stand-ins keep their Linux sources
-# except for one file per concern that differs in a page, swapped in below; the program's entry
-# is web/main.cpp, and the page is web/index.html.
+# (web/build-libs builds them from Debian's sources); each stand-in's folder takes the page's
+# file where a concern differs in a page; the program's entry is web/main.cpp (player/), and the
+# page is web/index.html.
 set(QEV_WEB_LIBS "" CACHE PATH "prefix of the libraries built by web/build-libs")
 set(QEV_WEB_DATA "" CACHE PATH "folder whose files the page's file system holds at /")
 if(NOT EXISTS ${QEV_WEB_LIBS}/lib/libSDL2.a)
@@ -10,10 +10,8 @@ if(NOT EXISTS ${QEV_WEB_LIBS}/lib/libSDL2.a)
 endif()
 
 # The program ends and fails through C++ exceptions: caught ones are turned on everywhere.
-add_compile_options(-Wall -Wextra -fno-fast-math -ffp-contract=off -fexceptions
-                    "SHELL:-include ${PROJECT_SOURCE_DIR}/web/toolchain/cxx20.h")
+add_compile_options(-fexceptions "SHELL:-include ${PROJECT_SOURCE_DIR}/web/toolchain/cxx20.h")
 add_link_options(-fexceptions)
-include(GNUInstallDirs)
 
 # The libraries by full path: emscripten's -l names turn on its own ports, which download.
 set(libs ${QEV_WEB_LIBS}/lib)
@@ -37,30 +35,13 @@ endforeach()
 # (platform/d3dx/imageprefetch.cpp).
 add_library(Threads::Threads INTERFACE IMPORTED)
 
-foreach(folder platform texgen resources app d3d geometry font demo player)
+foreach(folder platform ${QEV_LAYERS})
   add_subdirectory(${folder})
 endforeach()
-
-# The web side of each stand-in that differs in a page (a page has no test build, so the stand-ins
-# with fault points come in their plain flavour only).
-set(platform_dir ${PROJECT_SOURCE_DIR}/platform)
-set_property(TARGET qev_platform_core PROPERTY SOURCES ${platform_dir}/core/codepage.cpp
-             ${platform_dir}/core/debugout_web.cpp ${platform_dir}/core/lasterror.cpp
-             ${platform_dir}/core/pictures_web.cpp ${platform_dir}/core/renderscale.cpp)
-target_sources(qev_platform_d3d9_plain PRIVATE ${platform_dir}/d3d9/glweb.cpp)
-set_property(TARGET qev_platform_gdi PROPERTY SOURCES ${platform_dir}/gdi/gdi.cpp
-             ${platform_dir}/gdi/fontmatch_web.cpp)
-set_property(TARGET qev_platform_media_plain PROPERTY SOURCES ${platform_dir}/media/media.cpp
-             ${platform_dir}/media/mpegframes.cpp ${platform_dir}/media/quiet_web.cpp)
-set_property(TARGET qev_platform_win32 PROPERTY SOURCES ${platform_dir}/win32/window.cpp
-             ${platform_dir}/win32/kernel.cpp ${platform_dir}/win32/windowgone_web.cpp)
-set_property(TARGET qev_platform_dialog PROPERTY SOURCES ${platform_dir}/dialog/dialog_web.cpp
-             ${platform_dir}/dialog/dialogresources.cpp)
 
 # The program: the page's entry (the player around the demo, as on Linux), and the data packed
 # into qev.data beside it.
 set(web_dir ${PROJECT_SOURCE_DIR}/web)
-set_property(TARGET qev PROPERTY SOURCES ${web_dir}/main.cpp)
 target_link_options(qev PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   # The demo's loop stays as it is: its sleeps hand control to the browser (kernel.cpp).

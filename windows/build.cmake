@@ -4,12 +4,10 @@
 # libraries take the stand-ins' library names. Our own image loader (platform/d3dx) stands for
 # the D3DX runtime, whose DLL a stock Windows lacks; windows/ supplies the few extras, the entry
 # and the resources.
-add_compile_options(-Wall -Wextra -fno-fast-math -ffp-contract=off)
 # <windows.h> would otherwise define min and max as macros.
 add_compile_definitions(NOMINMAX)
 # Only system DLLs at run time: the C and C++ runtimes and threads are linked in.
 add_link_options(-static -static-libgcc -static-libstdc++)
-include(GNUInstallDirs)
 
 set(windows_dir ${PROJECT_SOURCE_DIR}/windows)
 
@@ -36,7 +34,7 @@ find_package(Threads REQUIRED)
 add_subdirectory(${PROJECT_SOURCE_DIR}/platform/d3dx ${CMAKE_BINARY_DIR}/platform/d3dx)
 target_link_libraries(qev_platform INTERFACE qev_platform_d3dx)
 
-foreach(folder texgen resources app d3d geometry font demo player)
+foreach(folder ${QEV_LAYERS})
   add_subdirectory(${folder})
 endforeach()
 
