@@ -21,12 +21,14 @@
 #include "d3d/mesh.h"
 #include "d3d/screenquad.h"
 #include "demo/clock.h"
+#include "demo/datafiles.h"
 #include "demo/postfx.h"
 #include "font/font.h"
 #include "geometry/genmesh.h"
 #include "geometry/metamecklo.h"
 
 #include <d3d9.h>
+
 #include <functional>
 #include <optional>
 
@@ -35,9 +37,6 @@ class musicplayer;
 // Every surface a frame starts on is cleared whole: colour, depth and stencil.
 constexpr DWORD clearAll = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
 
-// The image files, relative to the working directory, in the order start-up loads them.
-constexpr int imageFileCount = 19;
-extern const char* const imageFiles[imageFileCount];
 
 // Where the scenes' images stand in that order; the five pictures (1 to 4, then the end picture)
 // follow one another.

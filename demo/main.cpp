@@ -19,15 +19,6 @@
 #include <d3dx9.h>
 #include <vector>
 
-// The image files in load order: nine before the generated textures, ten after them.
-const char* const imageFiles[imageFileCount] = {
-    "intehakkors.png",   "intehakkors2.png", "intehakkors3.png", "intehakkors4.png",
-    "intehakkors5.png",  "greets.png",       "qev.png",          "bush.png",
-    "bush2.png",         "cloud.jpg",        "star.jpg",         "paskkruka.jpg",
-    "data/im1.png",      "data/im2.png",     "data/im3.png",     "data/im4.png",
-    "data/endimage.png", "data/zefhead.png", "data/zefkuk.png",
-};
-
 namespace {
 
 // [SECTION] Images
@@ -128,7 +119,7 @@ content::content(const displayconfig& config, const startupObserver& observe)
     done("font");
     music = new musicplayer;
     music->initOrThrow();
-    music->play("brumvalp.mp3");
+    music->play(soundtrackFile);
     clock.startSecondHalf();
     done("music");
 

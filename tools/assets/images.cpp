@@ -1,30 +1,52 @@
 #include "tools/assets/images.h"
 
+#include "demo/datafiles.h"
+
+#include <iterator>
+
 namespace qev_assets {
+
+namespace {
+
+struct painter {
+    imageFormat format;
+    canvas (*paint)();
+};
+
+// One painter for each of the demo's image files, in the order of imageFiles.
+constexpr painter painters[] = {
+    {imageFormat::pngWithAlpha, paintSpriteBlue},
+    {imageFormat::pngWithAlpha, paintSpriteGreen},
+    {imageFormat::pngWithAlpha, paintSpriteRing},
+    {imageFormat::pngWithAlpha, paintSpriteStar},
+    {imageFormat::pngWithAlpha, paintSprite},
+    {imageFormat::png, paintGreets},
+    {imageFormat::png, paintLogo},
+    {imageFormat::pngWithAlpha, paintBush},
+    {imageFormat::pngWithAlpha, paintBushAutumn},
+    {imageFormat::jpeg, paintCloud},
+    {imageFormat::jpeg, paintStars},
+    {imageFormat::jpeg, paintPot},
+    {imageFormat::png, paintMandala},
+    {imageFormat::png, paintPlasma},
+    {imageFormat::png, paintPlanet},
+    {imageFormat::png, paintSpiral},
+    {imageFormat::png, paintEndPicture},
+    {imageFormat::pngWithAlpha, paintHead},
+    {imageFormat::pngWithAlpha, paintCook},
+};
+static_assert(std::size(painters) == imageFileCount, "one painter for each image file");
+
+} // namespace
 
 const std::vector<imageAsset>& imageAssets()
 {
-    static const std::vector<imageAsset> table = {
-        {"intehakkors.png", imageFormat::pngWithAlpha, paintSpriteBlue},
-        {"intehakkors2.png", imageFormat::pngWithAlpha, paintSpriteGreen},
-        {"intehakkors3.png", imageFormat::pngWithAlpha, paintSpriteRing},
-        {"intehakkors4.png", imageFormat::pngWithAlpha, paintSpriteStar},
-        {"intehakkors5.png", imageFormat::pngWithAlpha, paintSprite},
-        {"greets.png", imageFormat::png, paintGreets},
-        {"qev.png", imageFormat::png, paintLogo},
-        {"bush.png", imageFormat::pngWithAlpha, paintBush},
-        {"bush2.png", imageFormat::pngWithAlpha, paintBushAutumn},
-        {"cloud.jpg", imageFormat::jpeg, paintCloud},
-        {"star.jpg", imageFormat::jpeg, paintStars},
-        {"paskkruka.jpg", imageFormat::jpeg, paintPot},
-        {"data/im1.png", imageFormat::png, paintMandala},
-        {"data/im2.png", imageFormat::png, paintPlasma},
-        {"data/im3.png", imageFormat::png, paintPlanet},
-        {"data/im4.png", imageFormat::png, paintSpiral},
-        {"data/endimage.png", imageFormat::png, paintEndPicture},
-        {"data/zefhead.png", imageFormat::pngWithAlpha, paintHead},
-        {"data/zefkuk.png", imageFormat::pngWithAlpha, paintCook},
-    };
+    static const std::vector<imageAsset> table = [] {
+        std::vector<imageAsset> assets;
+        for (int i = 0; i < imageFileCount; ++i)
+            assets.push_back({imageFiles[i], painters[i].format, painters[i].paint});
+        return assets;
+    }();
     return table;
 }
 

@@ -1,5 +1,7 @@
-// qev-assets OUTPUT_FOLDER: writes every image and the soundtrack that the demo loads, under
-// the names it loads them by, into OUTPUT_FOLDER (and its data/ subfolder).
+// qev-assets OUTPUT_FOLDER [FACE_NAME FACE_FILE]: writes every image and the soundtrack that the
+// demo loads, under the names it loads them by, into OUTPUT_FOLDER (and its data/ subfolder),
+// copies the captions' face to fonts/FACE_NAME, and lists what it wrote in the manifest.
+#include "demo/datafiles.h"
 #include "tools/assets/images.h"
 #include "tools/assets/mp3.h"
 #include "tools/assets/soundtrack.h"
@@ -29,6 +31,30 @@ bool writeImage(const qev_assets::imageAsset& asset, const std::filesystem::path
     return false;
 }
 
+bool copyFace(const std::filesystem::path& file, const std::filesystem::path& to, std::string& error)
+{
+    std::error_code failed;
+    std::filesystem::create_directories(to.parent_path(), failed);
+    if (!failed)
+        std::filesystem::copy_file(file, to, std::filesystem::copy_options::overwrite_existing,
+                                   failed);
+    if (failed)
+        error = file.string() + ": " + failed.message();
+    return !failed;
+}
+
+bool writeManifest(const std::filesystem::path& folder, const std::vector<std::string>& files,
+                   std::string& error)
+{
+    std::ofstream manifest(folder / manifestFile);
+    for (const std::string& name : files)
+        manifest << name << '\n';
+    manifest.close();
+    if (!manifest)
+        error = (folder / manifestFile).string() + ": cannot write";
+    return bool(manifest);
+}
+
 bool writeSoundtrack(const std::filesystem::path& path, std::string& error)
 {
     std::vector<std::uint8_t> bytes =
@@ -52,8 +78,8 @@ bool writeSoundtrack(const std::filesystem::path& path, std::string& error)
 int main(int argc, char** argv)
 {
     // An option is not a folder: "--help" would otherwise be filled with images.
-    if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: qev-assets OUTPUT_FOLDER\n");
+    if ((argc != 2 && argc != 4) || argv[1][0] == '-') {
+        std::fprintf(stderr, "usage: qev-assets OUTPUT_FOLDER [FACE_NAME FACE_FILE]\n");
         return 2;
     }
     const auto started = std::chrono::steady_clock::now();
@@ -68,14 +94,23 @@ int main(int argc, char** argv)
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     std::string error;
     bool ok = true;
+    std::vector<std::string> written;
     try {
-        for (const qev_assets::imageAsset& asset : qev_assets::imageAssets())
-            if (!writeImage(asset, folder, error)) {
-                ok = false;
+        for (const qev_assets::imageAsset& asset : qev_assets::imageAssets()) {
+            ok = writeImage(asset, folder, error);
+            if (!ok)
                 break;
-            }
+            written.push_back(asset.name);
+        }
+        if (ok && (ok = writeSoundtrack(folder / soundtrackFile, error)))
+            written.push_back(soundtrackFile);
+        if (ok && argc == 4) {
+            const std::string face = std::string("fonts/") + argv[2];
+            if ((ok = copyFace(argv[3], folder / face, error)))
+                written.push_back(face);
+        }
         if (ok)
-            ok = writeSoundtrack(folder / "brumvalp.mp3", error);
+            ok = writeManifest(folder, written, error);
     } catch (const std::exception& failure) {
         error = failure.what();
         ok = false;
