@@ -4,8 +4,8 @@
 //
 // PROGRAM is a stored program's name (marble, rings) or the program as hexadecimal bytes, with
 // or without spaces ("1E004B58..." or "1E 00 4B 58 ..."). By default the PNG is RGB from trees
-// 1 to 3; --alpha writes tree 4 as grey; --channel N (1..4) writes tree N as grey. Errors go to
-// standard error with exit status 2.
+// 1 to 3; --alpha writes tree 4 as grey; --channel N (1..4) writes tree N as grey. A refusal is
+// one line on standard error with exit status 2.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -51,15 +51,32 @@ bool parseHex(const std::string& text, std::vector<unsigned char>& bytes, std::s
 
 } // namespace
 
+constexpr const char* help =
+    "usage: qev-texgen [--alpha | --channel N] PROGRAM OUT.png\n"
+    "Builds a texture program and writes its 256 x 256 result as a PNG.\n"
+    "\n"
+    "PROGRAM is a stored program's name (marble, rings) or the program as hexadecimal bytes,\n"
+    "with or without spaces (\"1E004B58...\" or \"1E 00 4B 58 ...\").\n"
+    "\n"
+    "Options:\n"
+    "  --alpha       tree 4 as grey (the default is RGB from trees 1 to 3)\n"
+    "  --channel N   tree N (1 to 4) as grey\n"
+    "  --help        this text\n"
+    "  --version     the program's version\n";
+
 int main(int argc, char** argv)
 {
-    const char* usage = "usage: qev-texgen [--alpha | --channel N] PROGRAM OUT.png "
-                        "(PROGRAM: marble, rings or hexadecimal bytes)";
     int channel = 0; // 0: RGB; 1..4: one tree as grey
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--alpha") {
+        if (arg == "--help") {
+            std::fputs(help, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("qev-texgen %s\n", QEV_VERSION);
+            return 0;
+        } else if (arg == "--alpha") {
             channel = 4;
         } else if (arg == "--channel") {
             if (i + 1 >= argc)
@@ -69,13 +86,13 @@ int main(int argc, char** argv)
                 return fail("--channel needs a tree number 1..4, not '" + n + "'");
             channel = n[0] - '0';
         } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
-            return fail("unknown option " + arg + "\n" + usage);
+            return fail("unknown option " + arg + " (qev-texgen --help lists them)");
         } else {
             positional.push_back(arg);
         }
     }
     if (positional.size() != 2)
-        return fail(usage);
+        return fail("usage: qev-texgen [--alpha | --channel N] PROGRAM OUT.png (qev-texgen --help)");
 
     std::vector<unsigned char> program;
     if (positional[0] == "marble") {
@@ -85,7 +102,8 @@ int main(int argc, char** argv)
     } else {
         std::string error;
         if (!parseHex(positional[0], program, error))
-            return fail(error);
+            return fail("'" + positional[0] + "' is no stored program (marble, rings) and no " +
+                        "hexadecimal bytes: " + error);
     }
 
     std::vector<std::uint32_t> pixels(side * side);
@@ -111,5 +129,6 @@ int main(int argc, char** argv)
     SDL_FreeSurface(surface);
     if (saved != 0)
         return fail("cannot write " + positional[1] + ": " + IMG_GetError());
+    std::printf("qev-texgen: wrote %s\n", positional[1].c_str());
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -89,10 +90,30 @@ TEST(texgenPreviewer, badInputExitsWithStatus2)
           failure{"1E00 out.png", "offset 2: program ends inside the node at offset 0"},
           failure{"0G out.png", "not a hexadecimal digit"}, failure{"000 out.png", "even"},
           failure{"--channel 5 rings out.png", "--channel"}, failure{"rings", "usage"},
+          failure{"nonsense out.png", "'nonsense' is no stored program (marble, rings)"},
+          failure{"--bogus rings out.png", "unknown option --bogus (qev-texgen --help"},
           failure{"rings /nonexistent/dir/out.png", "cannot write"}}) {
         const run r = previewer(f.args);
         EXPECT_EQ(r.status, 2) << f.args;
         EXPECT_NE(r.errors.find(f.message), std::string::npos) << f.args << ": " << r.errors;
+        EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << f.args << ": " << r.errors;
+    }
+}
+
+// --help and --version answer on standard output with status 0, whatever else is given.
+TEST(texgenPreviewer, helpAndVersionAnswer)
+{
+    for (const char* args : {"--help", "--version", "rings --help", "--version out.png"}) {
+        const run r = previewer(std::string(args) + " >stdout.txt");
+        EXPECT_EQ(r.status, 0) << args;
+        std::ifstream in("stdout.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find(std::string(args).find("help") != std::string::npos
+                                      ? "usage: qev-texgen"
+                                      : "qev-texgen 1."),
+                  std::string::npos)
+            << args << ": " << text.str();
     }
 }
 
