@@ -1,5 +1,7 @@
 #include "demo/clock.h"
 
+#include <cmath>
+
 democlock::democlock(counterQuery readCounter, counterQuery readFrequency)
     : readCounter(readCounter), readFrequency(readFrequency)
 {
@@ -30,6 +32,13 @@ void democlock::startSecondHalf()
     smoothed = secondsSinceOrigin();
     t = static_cast<float>(smoothed);
     origin = now();
+}
+
+void democlock::seekTo(double seconds)
+{
+    origin -= std::llround((seconds - smoothed) * double(frequency));
+    smoothed = seconds;
+    t = static_cast<float>(seconds);
 }
 
 float democlock::advance()

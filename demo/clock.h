@@ -29,6 +29,11 @@ public:
     void startSecondHalf();
     // One frame's step: returns the new scene time t.
     float advance();
+    // The scene time is `seconds` at once, and the origin moves by the same jump, so that the next
+    // frames go on from there as they would have from the old time (no catch-up, the same lag).
+    void seekTo(double seconds);
+    // `counts` of the counter that do not pass for the demo (a pause).
+    void leaveOut(std::int64_t counts) { origin += counts; }
 
     std::int64_t frequency = 0;
     std::int64_t origin = 0;

@@ -109,7 +109,7 @@ private:
     std::uint32_t randomAfterStartUp;
     std::vector<command> pending;
     std::optional<double> pendingSeek; // where a click or a drag on the bar asked to go
-    redraw held = redraw::none;
+    redraw redrawDue = redraw::none;
     bool fullscreen = false;
     LONG_PTR windowedStyle = 0; // the window's style and frame before it went full screen
     RECT windowedFrame{};
@@ -204,7 +204,7 @@ void player::run()
         applyPending();
         hideIdleCursor();
         if (!clock.paused()) {
-            held = redraw::none;
+            redrawDue = redraw::none;
             loopIfDue();
             const float t = c.clock.advance();
             drawFrame(c, t);
@@ -214,14 +214,14 @@ void player::run()
                 hold();
             drawDisplay();
             present();
-        } else if (held != redraw::none) {
-            if (held == redraw::seek)
+        } else if (redrawDue != redraw::none) {
+            if (redrawDue == redraw::seek)
                 // As the capture tool draws a first frame: the random sequence from where start-up
                 // left it (see seekTo), and one frame a step earlier unseen.
                 drawWarmUpFrame(c, clock.time());
             drawFrame(c, c.clock.t);
             showTitle();
-            held = redraw::none;
+            redrawDue = redraw::none;
             hold();
             drawDisplay();
             present();
@@ -283,8 +283,8 @@ void player::apply(command what)
     case command::stepFrame:
         if (clock.paused()) {
             moveTo(clock.time() + frameStep);
-            if (held == redraw::none)
-                held = redraw::step;
+            if (redrawDue == redraw::none)
+                redrawDue = redraw::step;
         }
         break;
     case command::stepBack:
@@ -334,7 +334,7 @@ void player::seekTo(double seconds)
 {
     moveTo(seconds);
     qev::srand(randomAfterStartUp);
-    held = redraw::seek;
+    redrawDue = redraw::seek;
 }
 
 // The next chapter's start; back, the start of this one, or of the one before within the first

@@ -1,7 +1,6 @@
 #include "player/playerclock.h"
 
 #include <algorithm>
-#include <cmath>
 
 playerclock::playerclock(democlock& clock, democlock::counterQuery readCounter)
     : clock(clock), readCounter(readCounter)
@@ -17,25 +16,21 @@ std::int64_t playerclock::now() const
 
 void playerclock::pause()
 {
-    if (held)
+    if (isPaused)
         return;
-    held = true;
-    heldAt = now();
+    isPaused = true;
+    pausedAt = now();
 }
 
 void playerclock::resume()
 {
-    if (!held)
+    if (!isPaused)
         return;
-    held = false;
-    clock.origin += now() - heldAt;
+    isPaused = false;
+    clock.leaveOut(now() - pausedAt);
 }
 
 void playerclock::seekTo(double seconds)
 {
-    seconds = std::clamp(seconds, 0.0, latestSceneTime);
-    const double jump = seconds - clock.smoothed;
-    clock.origin -= std::llround(jump * double(clock.frequency));
-    clock.smoothed = seconds;
-    clock.t = float(seconds);
+    clock.seekTo(std::clamp(seconds, 0.0, latestSceneTime));
 }

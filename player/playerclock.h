@@ -5,11 +5,9 @@
 //     control.seekTo(42.0);    // the scene time is 42 at once, paused or not
 //     control.resume();        // the time spent paused does not count
 //
-// The demo's clock smooths the counter (each frame closes a tenth of the gap). A seek moves its
-// smoothed time and its counter origin by the same amount, so the next frame goes on from the new
-// time as it would have from the old one: no catch-up through the seconds in between, and the
-// steady lag behind the counter kept. A pause holds the counter's reading; resume moves the origin
-// on by the time that passed meanwhile.
+// The demo's clock smooths the counter (each frame closes a tenth of the gap); its seekTo keeps
+// the steady lag behind the counter. A pause holds the counter's reading; resume leaves out the
+// time that passed meanwhile.
 #pragma once
 
 #include "demo/clock.h"
@@ -23,7 +21,7 @@ public:
 
     void pause();
     void resume();
-    bool paused() const { return held; }
+    bool paused() const { return isPaused; }
     // Scene time (seconds, from 0 to latestSceneTime) from now on.
     void seekTo(double seconds);
     // The scene time of the last frame, or of the seek or step since.
@@ -34,6 +32,6 @@ private:
 
     democlock& clock;
     democlock::counterQuery readCounter;
-    bool held = false;
-    std::int64_t heldAt = 0;
+    bool isPaused = false;
+    std::int64_t pausedAt = 0; // the counter's reading when the pause began
 };
