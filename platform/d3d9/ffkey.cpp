@@ -1,5 +1,7 @@
 #include "platform/d3d9/ffkey.h"
 
+#include "platform/d3d9/stageops.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -19,31 +21,27 @@ std::size_t ffKeyHash::operator()(const ffKey& k) const
 
 namespace {
 
-// D3DTSS_TEXCOORDINDEX: the low word names the vertex's set, the high word a generation mode.
-constexpr DWORD coordinateSetMask = 0x0000FFFF;
-constexpr DWORD coordinateGenerationMask = 0xFFFF0000;
 // D3DTSS_TEXTURETRANSFORMFLAGS: the low byte counts the components the matrix gives.
 constexpr DWORD transformCountMask = 0xFF;
 
-// Operations that read their first, second argument.
 bool readsArg1(DWORD op)
 {
-    return op != D3DTOP_SELECTARG2 && op != D3DTOP_DISABLE;
+    return stageOperationOf(op).readsArg1;
 }
 bool readsArg2(DWORD op)
 {
-    return op != D3DTOP_SELECTARG1 && op != D3DTOP_DISABLE;
+    return stageOperationOf(op).readsArg2;
 }
 bool isTexture(DWORD arg)
 {
     return (arg & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
 }
-// Whether an operation reads the stage's texture: through an argument, or on its own
-// (BLENDTEXTUREALPHA weighs by the texture's alpha).
+// Whether an operation reads the stage's texture: through an argument, or on its own.
 bool opReadsTexture(DWORD op, DWORD a1, DWORD a2)
 {
-    return (readsArg1(op) && isTexture(a1)) || (readsArg2(op) && isTexture(a2)) ||
-           op == D3DTOP_BLENDTEXTUREALPHA;
+    const stageOperation& row = stageOperationOf(op);
+    return (row.readsArg1 && isTexture(a1)) || (row.readsArg2 && isTexture(a2)) ||
+           row.readsTexture;
 }
 
 std::uint8_t materialSource(const apiState& state, D3DRENDERSTATETYPE which,

@@ -2,6 +2,7 @@
 
 #include "platform/core/faults.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/stageops.h"
 
 #include "platform/core/debugout.h"
 
@@ -246,18 +247,32 @@ std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
 
 namespace {
 
+// A row's GLSL with its placeholders (stageops.h) filled in.
+struct placeholders {
+    std::string arg1, arg2, texture, specular;
+};
+std::string fill(const char* glsl, const placeholders& p)
+{
+    std::string out;
+    for (const char* c = glsl; *c; ++c) {
+        if (*c != '$') {
+            out += *c;
+            continue;
+        }
+        switch (*++c) {
+        case '1': out += p.arg1; break;
+        case '2': out += p.arg2; break;
+        case 't': out += p.texture; break;
+        case 's': out += p.specular; break;
+        }
+    }
+    return out;
+}
+
 // An argument's expression; `specular` is what D3DTA_SPECULAR reads.
 std::string argument(std::uint8_t arg, int stage, const std::string& specular)
 {
-    std::string v;
-    switch (arg & D3DTA_SELECTMASK) {
-    case D3DTA_DIFFUSE: v = "vDiffuse"; break;
-    case D3DTA_CURRENT: v = "current"; break;
-    case D3DTA_TEXTURE: v = "tex" + num(stage); break;
-    case D3DTA_TFACTOR: v = "textureFactor"; break;
-    case D3DTA_SPECULAR: v = specular; break;
-    default: v = "current"; break;
-    }
+    std::string v = fill(stageArgumentOf(arg).glsl, {"", "", "tex" + num(stage), specular});
     if (arg & D3DTA_ALPHAREPLICATE)
         v = v + ".aaaa";
     if (arg & D3DTA_COMPLEMENT)
@@ -269,26 +284,10 @@ std::string argument(std::uint8_t arg, int stage, const std::string& specular)
 std::string operation(std::uint8_t op, const std::string& a1, const std::string& a2,
                       const std::string& c, int stage)
 {
-    std::string x1 = a1 + "." + c, x2 = a2 + "." + c;
-    switch (op) {
-    case D3DTOP_SELECTARG1: return x1;                         // a1
-    case D3DTOP_SELECTARG2: return x2;                         // a2
-    case D3DTOP_MODULATE: return x1 + " * " + x2;              // a1 a2
-    case D3DTOP_MODULATE2X: return "2.0 * " + x1 + " * " + x2; // 2 a1 a2
-    case D3DTOP_MODULATE4X: return "4.0 * " + x1 + " * " + x2; // 4 a1 a2
-    case D3DTOP_ADD: return x1 + " + " + x2;                   // a1 + a2
-    case D3DTOP_ADDSIGNED: return x1 + " + " + x2 + " - 0.5";  // a1 + a2 − ½
-    case D3DTOP_SUBTRACT: return x1 + " - " + x2;              // a1 − a2
-    case D3DTOP_BLENDDIFFUSEALPHA:                             // lerp by diffuse alpha
-        return "mix(" + x2 + ", " + x1 + ", vDiffuse.a)";
-    case D3DTOP_BLENDTEXTUREALPHA: // lerp by texture alpha
-        return "mix(" + x2 + ", " + x1 + ", tex" + num(stage) + ".a)";
-    case D3DTOP_BLENDFACTORALPHA: // a1 f + a2 (1 − f)
-        return "mix(" + x2 + ", " + x1 + ", textureFactor.a)";
-    case D3DTOP_BLENDCURRENTALPHA: // lerp by current alpha
-        return "mix(" + x2 + ", " + x1 + ", current.a)";
-    default: return "current." + c;
-    }
+    const char* formula = stageOperationOf(op).formula;
+    if (!formula)
+        return "current." + c;
+    return fill(formula, {a1 + "." + c, a2 + "." + c, "tex" + num(stage), ""});
 }
 
 } // namespace
