@@ -550,7 +550,7 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
         return D3DERR_INVALIDCALL;
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depth)
         return D3DERR_INVALIDCALL;
-    if ((flags & D3DCLEAR_STENCIL) && depth->desc.Format != D3DFMT_D24S8)
+    if ((flags & D3DCLEAR_STENCIL) && !depth->info->stencil)
         return D3DERR_INVALIDCALL;
     return impl(this)->clear(count, rects, flags, color, z, stencil);
 }

@@ -299,7 +299,7 @@ HRESULT device::flushFramebuffer()
         return hr;
     gl.bindDrawFramebuffer(fbo.get());
     gl.attachColour(GL_DRAW_FRAMEBUFFER, c->texture, c->level);
-    const bool stencil = depthStencil && depthStencil->desc.Format == D3DFMT_D24S8;
+    const bool stencil = depthStencil && depthStencil->info->stencil;
     gl.attachDepth(depthStencil ? depthStencil->renderbuffer.get() : 0,
                    stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT);
     return D3D_OK;
