@@ -2,6 +2,7 @@
 // to the device or the object (which makes the owning device's context current where GL is
 // reached). Outputs are cleared first, so a failed call never leaves a stale pointer behind.
 #include "platform/core/faults.h"
+#include "platform/d3d9/apientry.h"
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/formats.h"
 #include "platform/d3d9/glapi.h"
@@ -12,6 +13,8 @@
 #include <limits>
 
 using qev_d3d9::apiState;
+using qev_d3d9::clearOut;
+using qev_d3d9::create;
 using qev_d3d9::device;
 
 namespace {
@@ -121,9 +124,8 @@ HRESULT IDirect3DTexture9::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
 
 HRESULT IDirect3DTexture9::GetSurfaceLevel(UINT level, IDirect3DSurface9** out)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(GetSurfaceLevel);
     auto* t = childOf<qev_d3d9::texture2d>(this);
     if (level >= t->levels || !t->owner)
@@ -180,8 +182,7 @@ HRESULT IDirect3DVolumeTexture9::UnlockBox(UINT level)
 
 HRESULT IDirect3DVertexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD flags)
 {
-    if (data)
-        *data = nullptr;
+    clearOut(data);
     QEV_FAULT(Lock);
     auto* b = childOf<qev_d3d9::vertexBuffer>(this);
     return b->owner ? b->store.lock(b->owner->glCache(), offset, size, data, flags)
@@ -197,8 +198,7 @@ HRESULT IDirect3DVertexBuffer9::Unlock()
 
 HRESULT IDirect3DIndexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD flags)
 {
-    if (data)
-        *data = nullptr;
+    clearOut(data);
     QEV_FAULT(Lock);
     auto* b = childOf<qev_d3d9::indexBuffer>(this);
     return b->owner ? b->store.lock(b->owner->glCache(), offset, size, data, flags)
@@ -228,9 +228,8 @@ HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DW
                                         D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** out,
                                         HANDLE* shared)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(CreateTexture);
     device* d = impl(this);
     if (shared || width == 0 || height == 0 || width > qev_d3d9::caps::MaxTextureSize ||
@@ -249,22 +248,15 @@ HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DW
         return D3DERR_INVALIDCALL;
     D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0, width,
                          height};
-    auto* t = new qev_d3d9::texture2d(d, desc, levels);
-    if (HRESULT hr = t->allocate(); FAILED(hr)) {
-        t->Release();
-        return hr;
-    }
-    *out = t;
-    return D3D_OK;
+    return create(new qev_d3d9::texture2d(d, desc, levels), out);
 }
 
 HRESULT IDirect3DDevice9::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels,
                                               DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                               IDirect3DVolumeTexture9** out, HANDLE* shared)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(CreateVolumeTexture);
     device* d = impl(this);
     const UINT limit = qev_d3d9::caps::MaxVolumeExtent;
@@ -281,44 +273,32 @@ HRESULT IDirect3DDevice9::CreateVolumeTexture(UINT width, UINT height, UINT dept
     if (levels > chain)
         return D3DERR_INVALIDCALL;
     D3DVOLUME_DESC desc{format, D3DRTYPE_VOLUME, usage, pool, width, height, depth};
-    auto* v = new qev_d3d9::volumeTexture(d, desc, levels);
-    if (HRESULT hr = v->allocate(); FAILED(hr)) {
-        v->Release();
-        return hr;
-    }
-    *out = v;
-    return D3D_OK;
+    return create(new qev_d3d9::volumeTexture(d, desc, levels), out);
 }
 
 HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                              IDirect3DVertexBuffer9** out, HANDLE* shared)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(CreateVertexBuffer);
     device* d = impl(this);
     if (shared || length == 0 || (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED))
         return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_DYNAMIC) && pool != D3DPOOL_DEFAULT)
         return D3DERR_INVALIDCALL;
-    auto* b = new qev_d3d9::vertexBuffer(d);
-    b->fvf = fvf;
-    if (HRESULT hr = b->store.create(length, usage, pool, !qev_d3d9::glapi::mapsBuffers); FAILED(hr)) {
-        b->Release();
-        return hr;
-    }
-    *out = b;
-    return D3D_OK;
+    return create(new qev_d3d9::vertexBuffer(d), out, [&](qev_d3d9::vertexBuffer& b) {
+        b.fvf = fvf;
+        return b.store.create(length, usage, pool, !qev_d3d9::glapi::mapsBuffers);
+    });
 }
 
 HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format,
                                             D3DPOOL pool, IDirect3DIndexBuffer9** out,
                                             HANDLE* shared)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(CreateIndexBuffer);
     device* d = impl(this);
     if (shared || length == 0 || (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED))
@@ -329,15 +309,11 @@ HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT 
         return D3DERR_INVALIDCALL;
     if (QEV_FAULT_WITHDRAWN(format))
         return D3DERR_INVALIDCALL;
-    auto* b = new qev_d3d9::indexBuffer(d);
-    b->format = format;
-    // The draws' range checks read the indices from the copy.
-    if (HRESULT hr = b->store.create(length, usage, pool, true); FAILED(hr)) {
-        b->Release();
-        return hr;
-    }
-    *out = b;
-    return D3D_OK;
+    return create(new qev_d3d9::indexBuffer(d), out, [&](qev_d3d9::indexBuffer& b) {
+        b.format = format;
+        // The draws' range checks read the indices from the copy.
+        return b.store.create(length, usage, pool, true);
+    });
 }
 
 HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
@@ -346,9 +322,8 @@ HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3D
                                                     IDirect3DSurface9** out, HANDLE* shared)
 {
     (void)discard;
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(CreateDepthStencilSurface);
     device* d = impl(this);
     if (shared || width == 0 || height == 0 || width > qev_d3d9::caps::MaxTextureSize ||
@@ -366,22 +341,15 @@ HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3D
                          0,
                          width,
                          height};
-    auto* s = new qev_d3d9::surface(d, qev_d3d9::surface::kind::depthStencil, desc);
-    if (HRESULT hr = s->allocate(); FAILED(hr)) {
-        s->Release();
-        return hr;
-    }
-    *out = s;
-    return D3D_OK;
+    return create(new qev_d3d9::surface(d, qev_d3d9::surface::kind::depthStencil, desc), out);
 }
 
 HRESULT IDirect3DDevice9::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format,
                                                       D3DPOOL pool, IDirect3DSurface9** out,
                                                       HANDLE* shared)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(CreateOffscreenPlainSurface);
     const qev_d3d9::formatInfo* info = qev_d3d9::findFormat(format);
     // System memory only: what a read-back copies into, and nothing draws from.
@@ -389,13 +357,8 @@ HRESULT IDirect3DDevice9::CreateOffscreenPlainSurface(UINT width, UINT height, D
         !info->uploadFormat || QEV_FAULT_WITHDRAWN(format))
         return D3DERR_INVALIDCALL;
     D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height};
-    auto* s = new qev_d3d9::surface(self(this), qev_d3d9::surface::kind::systemMemory, desc);
-    if (HRESULT hr = s->allocate(); FAILED(hr)) {
-        s->Release();
-        return hr;
-    }
-    *out = s;
-    return D3D_OK;
+    return create(new qev_d3d9::surface(self(this), qev_d3d9::surface::kind::systemMemory, desc),
+                  out);
 }
 
 HRESULT IDirect3DDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget,
@@ -436,20 +399,20 @@ HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sou
 HRESULT IDirect3DDevice9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
                                                   IDirect3DVertexDeclaration9** out)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(CreateVertexDeclaration);
     qev_d3d9::vertexLayout layout;
     if (!qev_d3d9::layoutFromElements(elements, layout))
         return D3DERR_INVALIDCALL;
-    auto* decl = new qev_d3d9::vertexDeclaration(self(this));
-    for (const D3DVERTEXELEMENT9* e = elements; e->Stream != 0xFF; ++e)
-        decl->elements.push_back(*e);
-    decl->elements.push_back(D3DVERTEXELEMENT9 D3DDECL_END());
-    decl->layout = layout;
-    *out = decl;
-    return D3D_OK;
+    return create(new qev_d3d9::vertexDeclaration(self(this)), out,
+                  [&](qev_d3d9::vertexDeclaration& decl) {
+                      for (const D3DVERTEXELEMENT9* e = elements; e->Stream != 0xFF; ++e)
+                          decl.elements.push_back(*e);
+                      decl.elements.push_back(D3DVERTEXELEMENT9 D3DDECL_END());
+                      decl.layout = layout;
+                      return D3D_OK;
+                  });
 }
 
 // [SECTION] Device: targets, scenes, presentation
@@ -467,9 +430,8 @@ HRESULT IDirect3DDevice9::Present(const RECT* sourceRect, const RECT* destRect,
 HRESULT IDirect3DDevice9::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
                                         IDirect3DSurface9** out)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(GetBackBuffer);
     device* d = self(this);
     if (swapChain != 0 || backBuffer >= d->presentation().BackBufferCount ||
@@ -494,9 +456,8 @@ HRESULT IDirect3DDevice9::SetRenderTarget(DWORD index, IDirect3DSurface9* target
 
 HRESULT IDirect3DDevice9::GetRenderTarget(DWORD index, IDirect3DSurface9** out)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(GetRenderTarget);
     if (index != 0)
         return D3DERR_INVALIDCALL;
@@ -517,9 +478,8 @@ HRESULT IDirect3DDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface)
 
 HRESULT IDirect3DDevice9::GetDepthStencilSurface(IDirect3DSurface9** out)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(GetDepthStencilSurface);
     const apiState& state = self(this)->api();
     if (!state.depthStencil)
@@ -682,8 +642,10 @@ HRESULT IDirect3DDevice9::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 
 HRESULT IDirect3DDevice9::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
 {
+    if (!clearOut(texture))
+        return D3DERR_INVALIDCALL;
     QEV_FAULT(GetTexture);
-    if (!texture || !stageInRange(stage))
+    if (!stageInRange(stage))
         return D3DERR_INVALIDCALL;
     *texture = self(this)->api().textures[stage].share();
     return D3D_OK;
@@ -791,9 +753,9 @@ HRESULT IDirect3DDevice9::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl
 
 HRESULT IDirect3DDevice9::GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration)
 {
-    QEV_FAULT(GetVertexDeclaration);
-    if (!declaration)
+    if (!clearOut(declaration))
         return D3DERR_INVALIDCALL;
+    QEV_FAULT(GetVertexDeclaration);
     *declaration = self(this)->api().declaration.share();
     return D3D_OK;
 }
