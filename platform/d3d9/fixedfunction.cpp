@@ -144,7 +144,8 @@ std::string vertexColours(const ffKey& k)
 // Screen pixels with centres on integer coordinates: GL's centres sit half a pixel further (see
 // pixelscale.h). Rows are stored top first, so screen y is GL window y as it is. 1 / rhw is w,
 // for perspective-correct interpolation.
-constexpr const char* pretransformedPosition = R"(    float w = inPosition.w != 0.0 ? 1.0 / inPosition.w : 1.0;
+constexpr const char* pretransformedPosition = R"(
+    float w = inPosition.w != 0.0 ? 1.0 / inPosition.w : 1.0;
     vec2 ndc = (inPosition.xy + pixelShift - viewport.xy) / viewport.zw * 2.0 - 1.0;
     gl_Position = vec4(ndc * w, (inPosition.z * 2.0 - 1.0) * w, w);
     vec4 posView = vec4(inPosition.xyz, 1.0);
@@ -154,7 +155,8 @@ constexpr const char* pretransformedPosition = R"(    float w = inPosition.w != 
 // Clip space as the API has it (depth 0..w, y up, centres on integer pixels) turned into GL's in
 // this one place: y is mirrored because rows are stored top first, depth goes to -w..w, and x, y
 // move by pixelShift (see pixelscale.h).
-constexpr const char* transformedPosition = R"(    vec4 posView = worldView * vec4(inPosition.xyz, 1.0);
+constexpr const char* transformedPosition = R"(
+    vec4 posView = worldView * vec4(inPosition.xyz, 1.0);
     vec4 clip = projection * posView;
     vec2 shift = clip.w * 2.0 * pixelShift / viewport.zw;
     gl_Position = vec4(clip.x + shift.x, -clip.y + shift.y,
@@ -177,7 +179,8 @@ std::string vertexPosition(const ffKey& k)
 
 // Each light's direction and attenuation, and its ambient and diffuse terms. A point or spot light
 // beyond its range gives nothing; a spot light's cone fades from theta to phi by the falloff.
-constexpr const char* lightTerms = R"(    for (int i = 0; i < lightCount; ++i) {
+constexpr const char* lightTerms = R"(
+    for (int i = 0; i < lightCount; ++i) {
         vec3 L;
         float attenuation = 1.0;
         if (int(lights[i].type) == lightDirectional) {
@@ -209,12 +212,14 @@ constexpr const char* lightTerms = R"(    for (int i = 0; i < lightCount; ++i) {
 constexpr const char* localHalfVector = "        vec3 H = normalize(L - normalize(posView.xyz));\n";
 constexpr const char* distantHalfVector = "        vec3 H = normalize(L + vec3(0.0, 0.0, -1.0));\n";
 
-constexpr const char* specularTerm = R"(        if (nDotL > 0.0)
+constexpr const char* specularTerm = R"(
+        if (nDotL > 0.0)
             specularSum += lights[i].specular.rgb * attenuation *
                            pow(max(dot(normalView, H), 0.0), materialPower);
 )";
 
-constexpr const char* litDiffuse = R"(    diffuse = clamp(vec4(mEmissive.rgb + mAmbient.rgb * (globalAmbient.rgb + ambientSum)
+constexpr const char* litDiffuse = R"(
+    diffuse = clamp(vec4(mEmissive.rgb + mAmbient.rgb * (globalAmbient.rgb + ambientSum)
                          + mDiffuse.rgb * diffuseSum, mDiffuse.a), 0.0, 1.0);
 )";
 
@@ -270,18 +275,21 @@ std::string vertexCoordinates(const ffKey& k)
 // A point's size in pixels: the vertex's or the state's, scaled by the eye distance when point
 // scaling is on, clamped, then drawn through the widened viewport of the guard band at the same
 // window position.
-constexpr const char* scaledPointSize = R"(    float De = length(posView.xyz);
+constexpr const char* scaledPointSize = R"(
+    float De = length(posView.xyz);
     size = pointParams.w * size *
            sqrt(1.0 / (pointScale.x + pointScale.y * De + pointScale.z * De * De));
 )";
 
-constexpr const char* clampedPointSize = R"(    gl_PointSize = clamp(size, pointParams.y, pointParams.z) * pixelScale;
+constexpr const char* clampedPointSize = R"(
+    gl_PointSize = clamp(size, pointParams.y, pointParams.z) * pixelScale;
     gl_Position.xy = (gl_Position.xy + pointGuard.zw * gl_Position.w) * pointGuard.xy;
 )";
 
 std::string vertexPointSize(const ffKey& k)
 {
-    std::string s = k.hasPsize ? "    float size = inPsize;\n" : "    float size = pointParams.x;\n";
+    std::string s =
+        k.hasPsize ? "    float size = inPsize;\n" : "    float size = pointParams.x;\n";
     if (k.pointScale)
         s += scaledPointSize;
     s += clampedPointSize;
