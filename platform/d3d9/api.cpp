@@ -708,7 +708,8 @@ HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
     QEV_FAULT(DrawPrimitive);
     if (!primitiveInRange(type))
         return D3DERR_INVALIDCALL;
-    return impl(this)->draw(type, primitiveCount, nullptr, 0, startVertex, false, 0, 0);
+    return impl(this)->draw(
+        {.type = type, .primitives = primitiveCount, .startVertex = startVertex});
 }
 
 HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex,
@@ -723,7 +724,11 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVe
     // WebGL2 draws have no base vertex (the program's draws start at vertex 0).
     if (baseVertexIndex != 0 && !qev_d3d9::glapi::drawsFromBaseVertex)
         return D3DERR_INVALIDCALL;
-    return impl(this)->draw(type, primitiveCount, nullptr, 0, 0, true, startIndex, baseVertexIndex);
+    return impl(this)->draw({.type = type,
+                             .primitives = primitiveCount,
+                             .indexed = true,
+                             .startIndex = startIndex,
+                             .baseVertex = baseVertexIndex});
 }
 
 HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount,
@@ -733,7 +738,10 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveC
     if (!vertexData || vertexStride == 0 || !primitiveInRange(type))
         return D3DERR_INVALIDCALL;
     device* d = impl(this);
-    HRESULT hr = d->draw(type, primitiveCount, vertexData, vertexStride, 0, false, 0, 0);
+    HRESULT hr = d->draw({.type = type,
+                          .primitives = primitiveCount,
+                          .userVertices = vertexData,
+                          .userStride = vertexStride});
     // A draw from user memory leaves stream 0 unset, as the API does.
     if (SUCCEEDED(hr))
         d->set(&apiState::setStreamSource, nullptr, 0u, 0u);

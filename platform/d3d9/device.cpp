@@ -664,36 +664,43 @@ void indexRange(const std::uint8_t* bytes, UINT start, UINT count, std::uint32_t
 
 } // namespace
 
-HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVertices,
-                     UINT userStride, UINT startVertex, bool indexed, UINT startIndex,
-                     INT baseVertex)
+HRESULT device::draw(const drawCall& call)
 {
-    const GLenum mode = glPrimitive(type); // GL_POINTS is 0
-    const UINT count = vertexCount(type, primitives);
+    const UINT count = vertexCount(call.type, call.primitives);
     if (count == 0)
         return D3D_OK;
     vertexLayout layout;
     if (!state.currentLayout(layout))
         return D3DERR_INVALIDCALL;
-    indexBuffer* indices = state.indices.get();
-    if (indexed && (!indices || !indices->store.name))
+    const indexBuffer* indices = state.indices.get();
+    if (call.indexed && (!indices || !indices->store.name))
         return D3DERR_INVALIDCALL;
-    if (HRESULT hr =
-            checkRanges(layout, count, userVertices, startVertex, indexed, startIndex, baseVertex);
-        FAILED(hr))
+    if (HRESULT hr = checkRanges(layout, count, call); FAILED(hr))
         return hr;
+    UINT firstVertex = call.startVertex;
+    if (HRESULT hr = feedVertices(call, layout, count, firstVertex); FAILED(hr))
+        return hr;
+    if (HRESULT hr = bindState(layout, call.type); FAILED(hr))
+        return hr;
+    issue(call, count, firstVertex);
+    return D3D_OK;
+}
 
+HRESULT device::feedVertices(const drawCall& call, const vertexLayout& layout, UINT count,
+                             UINT& firstVertex)
+{
     GLuint buffer = 0;
     std::uintptr_t base = 0;
     GLsizei stride = 0;
-    if (userVertices) {
-        const GLintptr at = vertexStream.write(gl, userVertices, GLsizeiptr(count) * userStride, 4);
+    if (call.userVertices) {
+        const GLintptr at =
+            vertexStream.write(gl, call.userVertices, GLsizeiptr(count) * call.userStride, 4);
         if (at < 0)
             return E_OUTOFMEMORY;
         buffer = vertexStream.name.get();
         base = std::uintptr_t(at);
-        stride = GLsizei(userStride);
-        startVertex = 0;
+        stride = GLsizei(call.userStride);
+        firstVertex = 0;
     } else {
         state.stream0->store.ensureStorage(gl);
         buffer = state.stream0->store.name.get();
@@ -701,7 +708,7 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
         stride = GLsizei(state.streamStride);
     }
 
-    // Vertex input: attributes point into the buffer; unchanged pointers cost no call.
+    // Attributes point into the buffer; unchanged pointers cost no call.
     auto feed = [&](int location, const vertexElement& e) {
         glState::attribute a;
         if (e.present)
@@ -721,7 +728,11 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
     feed(attrPsize, layout.psize);
     for (int i = 0; i < caps::TextureCoordinateSets; ++i)
         feed(attrTexcoord0 + i, layout.texcoord[i]);
+    return D3D_OK;
+}
 
+HRESULT device::bindState(const vertexLayout& layout, D3DPRIMITIVETYPE type)
+{
     const bool points = type == D3DPT_POINTLIST;
     if ((dirty & (dirtyProgram | dirtyTextures)) || layoutKey != layoutId(layout) ||
         points != lastPoints) {
@@ -758,25 +769,29 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
         return D3DERR_DRIVERINTERNALERROR;
     }
     dirty = 0;
-
-    if (indexed) {
-        indices->store.ensureStorage(gl);
-        gl.bindElementBuffer(indices->store.name.get());
-        const bool wide = indices->format == D3DFMT_INDEX32;
-        const std::uintptr_t first = std::uintptr_t(startIndex) * (wide ? 4u : 2u);
-        QEV_GL(glDrawElementsBaseVertex(mode, GLsizei(count),
-                                        wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                                        reinterpret_cast<const void*>(first), baseVertex));
-    } else {
-        QEV_GL(glDrawArrays(mode, GLint(startVertex), GLsizei(count)));
-    }
     return D3D_OK;
 }
 
-HRESULT device::checkRanges(const vertexLayout& layout, UINT count, const void* userVertices,
-                            UINT startVertex, bool indexed, UINT startIndex, INT baseVertex) const
+void device::issue(const drawCall& call, UINT count, UINT firstVertex)
 {
-    if (userVertices)
+    const GLenum mode = glPrimitive(call.type); // GL_POINTS is 0
+    if (!call.indexed) {
+        QEV_GL(glDrawArrays(mode, GLint(firstVertex), GLsizei(count)));
+        return;
+    }
+    indexBuffer* indices = state.indices.get();
+    indices->store.ensureStorage(gl);
+    gl.bindElementBuffer(indices->store.name.get());
+    const bool wide = indices->format == D3DFMT_INDEX32;
+    const std::uintptr_t first = std::uintptr_t(call.startIndex) * (wide ? 4u : 2u);
+    const GLenum indexType = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    QEV_GL(glDrawElementsBaseVertex(mode, GLsizei(count), indexType,
+                                    reinterpret_cast<const void*>(first), call.baseVertex));
+}
+
+HRESULT device::checkRanges(const vertexLayout& layout, UINT count, const drawCall& call) const
+{
+    if (call.userVertices)
         return D3D_OK; // the draw copies exactly `count` vertices of its own
     const vertexBuffer* stream0 = state.stream0.get();
     // A locked buffer is the caller's until Unlock (GL draws from no mapped buffer).
@@ -784,8 +799,8 @@ HRESULT device::checkRanges(const vertexLayout& layout, UINT count, const void* 
         return D3DERR_INVALIDCALL;
     const std::uint64_t length = stream0->store.length;
     const std::uint64_t stride = state.streamStride, last = std::uint64_t(layout.size);
-    if (!indexed)
-        return fits(state.streamOffset, startVertex, count, stride, last, length)
+    if (!call.indexed)
+        return fits(state.streamOffset, call.startVertex, count, stride, last, length)
                    ? D3D_OK
                    : D3DERR_INVALIDCALL;
 
@@ -796,15 +811,15 @@ HRESULT device::checkRanges(const vertexLayout& layout, UINT count, const void* 
         return D3DERR_INVALIDCALL;
     const bool wide = ib->format == D3DFMT_INDEX32;
     const std::uint8_t* bytes = ib->store.shadow.get();
-    if (!fits(0, startIndex, count, wide ? 4 : 2, wide ? 4 : 2, ib->store.length))
+    if (!fits(0, call.startIndex, count, wide ? 4 : 2, wide ? 4 : 2, ib->store.length))
         return D3DERR_INVALIDCALL;
     std::uint32_t low = 0, high = 0;
     if (wide)
-        indexRange<std::uint32_t>(bytes, startIndex, count, low, high);
+        indexRange<std::uint32_t>(bytes, call.startIndex, count, low, high);
     else
-        indexRange<std::uint16_t>(bytes, startIndex, count, low, high);
-    const std::int64_t first = std::int64_t(low) + baseVertex;
-    const std::int64_t end = std::int64_t(high) + baseVertex + 1;
+        indexRange<std::uint16_t>(bytes, call.startIndex, count, low, high);
+    const std::int64_t first = std::int64_t(low) + call.baseVertex;
+    const std::int64_t end = std::int64_t(high) + call.baseVertex + 1;
     if (first < 0 || !fits(state.streamOffset, std::uint64_t(first), std::uint64_t(end - first),
                            stride, last, length))
         return D3DERR_INVALIDCALL;

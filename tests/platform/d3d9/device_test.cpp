@@ -603,6 +603,9 @@ TEST_F(resources, FailedCallsLeaveTheirOutputsCleared)
     ASSERT_EQ(dev->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &buffer, nullptr), D3D_OK);
 
     const auto as = [](void** out) { return reinterpret_cast<IDirect3DSurface9**>(out); };
+    const auto asTexture = [](void** out) {
+        return reinterpret_cast<IDirect3DBaseTexture9**>(out);
+    };
     const struct {
         const char* call;
         bool throughSeam; // failed by the seam at `point`, else by its arguments
@@ -610,9 +613,9 @@ TEST_F(resources, FailedCallsLeaveTheirOutputsCleared)
         std::function<HRESULT(void**)> make;
     } cases[] = {
         {"GetTexture", true, fault::GetTexture,
-         [&](void** o) { return dev->GetTexture(0, reinterpret_cast<IDirect3DBaseTexture9**>(o)); }},
+         [&](void** o) { return dev->GetTexture(0, asTexture(o)); }},
         {"GetTexture past the last stage", false, fault::GetTexture,
-         [&](void** o) { return dev->GetTexture(8, reinterpret_cast<IDirect3DBaseTexture9**>(o)); }},
+         [&](void** o) { return dev->GetTexture(8, asTexture(o)); }},
         {"GetVertexDeclaration", true, fault::GetVertexDeclaration,
          [&](void** o) {
              return dev->GetVertexDeclaration(reinterpret_cast<IDirect3DVertexDeclaration9**>(o));
