@@ -285,7 +285,7 @@ unsigned apiState::setRenderState(D3DRENDERSTATETYPE state, DWORD value)
         return 0; // stored for the getter; the stand-in draws without it
     // A state with values that are not drawn marks its own group, which only the debug output
     // reads (see undrawnStates).
-    return row->drawn ? row->dirty | dirtyUndrawn : row->dirty;
+    return row->isDrawn ? row->dirty | dirtyUndrawn : row->dirty;
 }
 
 unsigned apiState::setTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
@@ -441,7 +441,7 @@ void apiState::undrawnStates(int stages, bool pretransformed,
 {
     for (const stateRow& row : renderStateRows) {
         const DWORD value = renderStates[row.state];
-        if (row.drawn && !row.drawn(value, row.initial))
+        if (row.isDrawn && !row.isDrawn(value, row.initial))
             out.push_back({row.name, -1, value});
     }
     for (int s = 0; s < stages && s < caps::MaxTextureStages; ++s) {
@@ -450,7 +450,7 @@ void apiState::undrawnStates(int stages, bool pretransformed,
             if (pretransformed && row.state == D3DTSS_TEXCOORDINDEX)
                 continue;
             const DWORD value = stageStates[s][row.state];
-            if (row.drawn && !row.drawn(value, row.initial))
+            if (row.isDrawn && !row.isDrawn(value, row.initial))
                 out.push_back({row.name, s, value});
         }
     }

@@ -24,7 +24,7 @@ namespace qev_d3d9 {
 
 namespace {
 
-device* liveDevice = nullptr;
+device* currentDevice = nullptr;
 
 // Row-major product a * b, row vectors on the left as the API multiplies.
 D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b)
@@ -87,13 +87,13 @@ void valueToFloats(const D3DCOLORVALUE& c, float out[4])
 
 // A state's value as GL draws it: the translation of the stored value, or of the state's default
 // when the stored value is outside the API's set (the invalid-value policy of translate.h).
-GLenum drawn(GLenum (*translate)(DWORD), const DWORD* renderStates, D3DRENDERSTATETYPE state)
+GLenum glValue(GLenum (*translate)(DWORD), const DWORD* renderStates, D3DRENDERSTATETYPE state)
 {
     const GLenum value = translate(renderStates[state]);
     return value ? value : translate(defaultRenderState(state));
 }
 
-GLenum drawn(GLenum (*translate)(DWORD), const DWORD* samplerStates, D3DSAMPLERSTATETYPE type)
+GLenum glValue(GLenum (*translate)(DWORD), const DWORD* samplerStates, D3DSAMPLERSTATETYPE type)
 {
     const GLenum value = translate(samplerStates[type]);
     return value ? value : translate(defaultSamplerState(type));
@@ -101,16 +101,16 @@ GLenum drawn(GLenum (*translate)(DWORD), const DWORD* samplerStates, D3DSAMPLERS
 
 } // namespace
 
-device* device::live()
+device* device::current()
 {
-    return liveDevice;
+    return currentDevice;
 }
 
 void device::activate()
 {
-    if (liveDevice != this) {
+    if (currentDevice != this) {
         SDL_GL_MakeCurrent(window, context);
-        liveDevice = this;
+        currentDevice = this;
     }
 }
 
@@ -158,19 +158,19 @@ HRESULT device::create(HWND hwnd, D3DPRESENT_PARAMETERS& pp, device** out)
         reportRefused("no OpenGL 3.3 core context",
                       current ? "the driver gave " + glapi::contextVersionText() : SDL_GetError());
         SDL_GL_DeleteContext(context);
-        if (liveDevice)
-            SDL_GL_MakeCurrent(liveDevice->window, liveDevice->context);
+        if (currentDevice)
+            SDL_GL_MakeCurrent(currentDevice->window, currentDevice->context);
         return D3DERR_NOTAVAILABLE;
     }
 
     device* d = new device();
     d->window = hwnd;
     d->context = context;
-    d->pixels.k = qev_platform::renderScale();
+    d->deviceScale.k = qev_platform::renderScale();
     // As a debug runtime would be asked for: states stored but not drawn are named once each.
     const char* debug = std::getenv("QEV_D3D9_DEBUG");
     d->debugOutput = debug && *debug && std::strcmp(debug, "0") != 0;
-    liveDevice = d;
+    currentDevice = d;
     d->presentParameters = pp;
     d->initGl();
 
@@ -259,7 +259,7 @@ device::~device()
     vao.reset();
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
-    liveDevice = nullptr;
+    currentDevice = nullptr;
 }
 
 memoryUse device::memory() const
@@ -336,12 +336,12 @@ HRESULT device::copyToSystemMemory(surface* target, surface* dest)
     if (dest->desc.Width != w || dest->desc.Height != h)
         return D3DERR_INVALIDCALL;
     const size_t bpp = size_t(target->info->bytesPerPixel), k = size_t(scale.k);
-    std::vector<std::uint8_t> drawn(dest->bits.size() * k * k);
-    if (!readPixels(target, drawn.data()))
+    std::vector<std::uint8_t> read(dest->bits.size() * k * k);
+    if (!readPixels(target, read.data()))
         return D3DERR_INVALIDCALL;
     for (size_t y = 0; y < h; ++y) {
         for (size_t x = 0; x < w; ++x)
-            std::memcpy(&dest->bits[(y * w + x) * bpp], &drawn[(y * k * w * k + x * k) * bpp], bpp);
+            std::memcpy(&dest->bits[(y * w + x) * bpp], &read[(y * k * w * k + x * k) * bpp], bpp);
     }
     return D3D_OK;
 }
@@ -350,8 +350,9 @@ HRESULT device::copyToSystemMemory(surface* target, surface* dest)
 guardBand device::viewportGuard() const
 {
     const D3DVIEWPORT9& v = state.viewport;
-    return pointGuardBand(pixels.gl(LONG(v.X)), pixels.gl(LONG(v.Y)), pixels.gl(v.Width),
-                          pixels.gl(v.Height), maxPointSize, maxViewport);
+    return pointGuardBand(deviceScale.gl(LONG(v.X)), deviceScale.gl(LONG(v.Y)),
+                          deviceScale.gl(v.Width), deviceScale.gl(v.Height), maxPointSize,
+                          maxViewport);
 }
 
 void device::flushViewport(bool points)
@@ -361,8 +362,8 @@ void device::flushViewport(bool points)
         const guardBand g = viewportGuard();
         gl.viewport(g.x, g.y, g.width, g.height);
     } else {
-        gl.viewport(pixels.gl(LONG(v.X)), pixels.gl(LONG(v.Y)), pixels.gl(v.Width),
-                    pixels.gl(v.Height));
+        gl.viewport(deviceScale.gl(LONG(v.X)), deviceScale.gl(LONG(v.Y)), deviceScale.gl(v.Width),
+                    deviceScale.gl(v.Height));
     }
     gl.depthRange(v.MinZ, v.MaxZ);
 }
@@ -408,7 +409,8 @@ HRESULT device::clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
             return;
         const bool whole =
             x0 == 0 && y0 == 0 && x1 == LONG(target->desc.Width) && y1 == LONG(target->desc.Height);
-        gl.scissor(!whole, pixels.gl(x0), pixels.gl(y0), pixels.gl(x1 - x0), pixels.gl(y1 - y0));
+        gl.scissor(!whole, deviceScale.gl(x0), deviceScale.gl(y0), deviceScale.gl(x1 - x0),
+                   deviceScale.gl(y1 - y0));
         QEV_GL(glClear(mask));
     };
     if (count == 0) {
@@ -446,8 +448,8 @@ HRESULT device::present(const RECT* source, const RECT* dest)
             QEV_GL(glClear(GL_COLOR_BUFFER_BIT));
         }
         if (to.width > 0 && to.height > 0 && from.right > from.left && from.bottom > from.top) {
-            const GLint x0 = pixels.gl(from.left), y0 = pixels.gl(from.top);
-            const GLint x1 = pixels.gl(from.right), y1 = pixels.gl(from.bottom);
+            const GLint x0 = deviceScale.gl(from.left), y0 = deviceScale.gl(from.top);
+            const GLint x1 = deviceScale.gl(from.right), y1 = deviceScale.gl(from.bottom);
             const bool scaled = x1 - x0 != to.width || y1 - y0 != to.height;
             // The back buffer's rows run top first, the window's bottom first: the source's top
             // row goes to the destination's top.
@@ -504,8 +506,8 @@ bool device::fillUniforms()
     valueToFloats(st.material.Emissive, u.materialEmissive);
     colourToFloats(rs[D3DRS_AMBIENT], u.globalAmbient);
     colourToFloats(rs[D3DRS_TEXTUREFACTOR], u.textureFactor);
-    const float maxSize =
-        std::min(std::bit_cast<float>(rs[D3DRS_POINTSIZE_MAX]), pixels.apiPointSize(maxPointSize));
+    const float maxSize = std::min(std::bit_cast<float>(rs[D3DRS_POINTSIZE_MAX]),
+                                   deviceScale.apiPointSize(maxPointSize));
     u.pointParams[0] = std::bit_cast<float>(rs[D3DRS_POINTSIZE]);
     u.pointParams[1] = std::bit_cast<float>(rs[D3DRS_POINTSIZE_MIN]);
     u.pointParams[2] = std::max(maxSize, u.pointParams[1]);
@@ -574,7 +576,7 @@ void device::flushRaster(bool points)
         const bool on = state.depthStencil && rs[D3DRS_ZENABLE] != D3DZB_FALSE;
         gl.depthTest(on);
         if (on) {
-            gl.depthFunc(drawn(glCompareFunc, rs, D3DRS_ZFUNC));
+            gl.depthFunc(glValue(glCompareFunc, rs, D3DRS_ZFUNC));
             gl.depthMask(rs[D3DRS_ZWRITEENABLE] != FALSE);
         }
     }
@@ -582,15 +584,15 @@ void device::flushRaster(bool points)
         const bool on = rs[D3DRS_ALPHABLENDENABLE] != FALSE;
         gl.blend(on);
         if (on) {
-            gl.blendFunc(drawn(glBlendFactor, rs, D3DRS_SRCBLEND),
-                         drawn(glBlendFactor, rs, D3DRS_DESTBLEND));
-            gl.blendEquation(drawn(glBlendEquation, rs, D3DRS_BLENDOP));
+            gl.blendFunc(glValue(glBlendFactor, rs, D3DRS_SRCBLEND),
+                         glValue(glBlendFactor, rs, D3DRS_DESTBLEND));
+            gl.blendEquation(glValue(glBlendEquation, rs, D3DRS_BLENDOP));
         }
     }
     if (dirty & dirtyCull) {
-        // Not through `drawn`: GL_NONE, culling off, is 0 as well.
+        // Off is tested first: GL_NONE, culling off, is 0, which glValue reads as out of range.
         const bool off = rs[D3DRS_CULLMODE] == D3DCULL_NONE;
-        gl.cull(!off, off ? GL_NONE : drawn(glCullFace, rs, D3DRS_CULLMODE));
+        gl.cull(!off, off ? GL_NONE : glValue(glCullFace, rs, D3DRS_CULLMODE));
     }
     if (dirty & dirtyViewport)
         flushViewport(points);
@@ -598,8 +600,8 @@ void device::flushRaster(bool points)
     // leave the scissor off, so this is stated at every draw (the cache drops the repeats).
     if (points) {
         const D3DVIEWPORT9& v = state.viewport;
-        gl.scissor(true, pixels.gl(LONG(v.X)), pixels.gl(LONG(v.Y)), pixels.gl(v.Width),
-                   pixels.gl(v.Height));
+        gl.scissor(true, deviceScale.gl(LONG(v.X)), deviceScale.gl(LONG(v.Y)),
+                   deviceScale.gl(v.Width), deviceScale.gl(v.Height));
     } else {
         gl.scissor(false);
     }
@@ -612,10 +614,10 @@ void device::flushSamplers()
             continue;
         const DWORD* ss = state.samplerStates[s];
         glState::samplerParameters p;
-        p.wrapS = drawn(glAddressMode, ss, D3DSAMP_ADDRESSU);
-        p.wrapT = drawn(glAddressMode, ss, D3DSAMP_ADDRESSV);
-        p.wrapR = drawn(glAddressMode, ss, D3DSAMP_ADDRESSW);
-        p.mag = drawn(glMagFilter, ss, D3DSAMP_MAGFILTER);
+        p.wrapS = glValue(glAddressMode, ss, D3DSAMP_ADDRESSU);
+        p.wrapT = glValue(glAddressMode, ss, D3DSAMP_ADDRESSV);
+        p.wrapR = glValue(glAddressMode, ss, D3DSAMP_ADDRESSW);
+        p.mag = glValue(glMagFilter, ss, D3DSAMP_MAGFILTER);
         p.min = glMinFilter(ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER]);
         if (!p.min)
             p.min = glMinFilter(defaultSamplerState(D3DSAMP_MINFILTER),
@@ -741,7 +743,7 @@ HRESULT device::bindState(const vertexLayout& layout, D3DPRIMITIVETYPE type)
         if (points != lastPoints)
             dirty |= dirtyViewport; // points and the rest draw through different viewports
         lastPoints = points;
-        currentProgram = &programs.get(currentKey, gl, pixels);
+        currentProgram = &programs.get(currentKey, gl, deviceScale);
         dirty |= dirtyTextures | dirtyUndrawn;
     }
     if (debugOutput && (dirty & dirtyUndrawn))

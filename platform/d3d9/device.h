@@ -48,7 +48,7 @@ public:
     static HRESULT create(HWND window, D3DPRESENT_PARAMETERS& pp, device** out);
     ~device() override;
 
-    static device* live(); // the device whose context is current, or null
+    static device* current(); // the device whose context is current, or null
     void activate();       // makes this device's context current
 
     // [SECTION] The API state: read it, change it through its setters
@@ -94,12 +94,12 @@ public:
     int compiledPrograms() const { return programs.compiled(); }
     memoryUse memory() const; // what the device and its objects hold (inspect.h)
     int failedPrograms() const { return programs.failed(); }
-    const pixelScale& scale() const { return pixels; } // API pixels in GL (pixelscale.h)
+    const pixelScale& scale() const { return deviceScale; } // API pixels in GL (pixelscale.h)
     // The scale a surface of this usage is stored at: render targets are drawn into at the
     // device's scale; the program's own texels keep their size.
     pixelScale scaleFor(DWORD usage) const
     {
-        return (usage & D3DUSAGE_RENDERTARGET) ? pixels : pixelScale{};
+        return (usage & D3DUSAGE_RENDERTARGET) ? deviceScale : pixelScale{};
     }
 
 private:
@@ -147,7 +147,7 @@ private:
     ref<surface> autoDepth;
     float maxPointSize = 1.0f; // GL pixels
     GLint maxViewport[2] = {4096, 4096};
-    pixelScale pixels;         // the render scale the device was created with
+    pixelScale deviceScale;    // the render scale the device was created with
     programCache programs;
     streamBuffer uniformStream;
     streamBuffer vertexStream;
