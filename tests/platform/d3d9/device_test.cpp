@@ -908,7 +908,8 @@ TEST_F(resources, TargetStorageRefusedAtFirstUseFailsThatUseOnly)
 // render target, which is no part of it.
 TEST_F(resources, StateBlockAppliesWhatItCaptured)
 {
-    IDirect3DTexture9* texture = makeTexture(dev, 4, 4, {0xFFFFFFFF});
+    IDirect3DTexture9* texture =
+        makeTexture(dev, 4, 4, std::vector<std::uint32_t>(4 * 4, 0xFFFFFFFF));
     IDirect3DTexture9* target = nullptr;
     ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
                                  D3DPOOL_DEFAULT, &target, nullptr),
