@@ -725,10 +725,10 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVe
     if (baseVertexIndex != 0 && !qev_d3d9::glapi::drawsFromBaseVertex)
         return D3DERR_INVALIDCALL;
     return activeDevice(this)->draw({.type = type,
-                             .primitives = primitiveCount,
-                             .indexed = true,
-                             .startIndex = startIndex,
-                             .baseVertex = baseVertexIndex});
+                                     .primitives = primitiveCount,
+                                     .indexed = true,
+                                     .startIndex = startIndex,
+                                     .baseVertex = baseVertexIndex});
 }
 
 HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount,

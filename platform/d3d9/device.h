@@ -49,7 +49,7 @@ public:
     ~device() override;
 
     static device* current(); // the device whose context is current, or null
-    void activate();       // makes this device's context current
+    void activate();          // makes this device's context current
 
     // [SECTION] The API state: read it, change it through its setters
     const apiState& api() const { return state; }
@@ -147,7 +147,7 @@ private:
     ref<surface> autoDepth;
     float maxPointSize = 1.0f; // GL pixels
     GLint maxViewport[2] = {4096, 4096};
-    pixelScale deviceScale;    // the render scale the device was created with
+    pixelScale deviceScale; // the render scale the device was created with
     programCache programs;
     streamBuffer uniformStream;
     streamBuffer vertexStream;

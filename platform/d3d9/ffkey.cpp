@@ -40,8 +40,7 @@ bool isTexture(DWORD arg)
 bool opReadsTexture(DWORD op, DWORD a1, DWORD a2)
 {
     const stageOperation& row = stageOperationOf(op);
-    return (row.readsArg1 && isTexture(a1)) || (row.readsArg2 && isTexture(a2)) ||
-           row.readsTexture;
+    return (row.readsArg1 && isTexture(a1)) || (row.readsArg2 && isTexture(a2)) || row.readsTexture;
 }
 
 std::uint8_t materialSource(const apiState& state, D3DRENDERSTATETYPE which,
@@ -175,8 +174,8 @@ ffKey fixedFunctionKey(const apiState& state, const vertexLayout& layout,
         k.stageCount = std::uint8_t(i + 1);
     }
     lightingKey(k, state, layout);
-    k.normalize = state.renderStates[D3DRS_NORMALIZENORMALS] && k.hasNormal &&
-                  (k.lighting || cameraNormal);
+    k.normalize =
+        state.renderStates[D3DRS_NORMALIZENORMALS] && k.hasNormal && (k.lighting || cameraNormal);
     return k;
 }
 

@@ -121,7 +121,7 @@ public:
     int storageScale = 1; // GL holds level 0 this many times larger than its size
     const formatInfo* info;
     glTexture name;
-    bool hasStorage = false; // GL has its storage
+    bool hasStorage = false;                       // GL has its storage
     std::vector<std::vector<std::uint8_t>> shadow; // per level, while locked (or kept, keepsCopy)
     std::vector<bool> filled;                      // per level: something was sent to GL
     std::vector<RECT> lockedRects;                 // per level; right == 0 when not locked

@@ -26,20 +26,21 @@ struct stageOperation {
 
 // clang-format off
 inline constexpr stageOperation stageOperations[] = {
-    // op                        formula                   arg1   arg2   texture drawn
-    {D3DTOP_DISABLE,             nullptr,                  false, false, false, true}, // stage off; as alpha: keep it
-    {D3DTOP_SELECTARG1,          "$1",                     true,  false, false, true},
-    {D3DTOP_SELECTARG2,          "$2",                     false, true,  false, true},
-    {D3DTOP_MODULATE,            "$1 * $2",                true,  true,  false, true},
-    {D3DTOP_MODULATE2X,          "2.0 * $1 * $2",          true,  true,  false, true},
-    {D3DTOP_MODULATE4X,          "4.0 * $1 * $2",          true,  true,  false, true},
-    {D3DTOP_ADD,                 "$1 + $2",                true,  true,  false, true},
-    {D3DTOP_ADDSIGNED,           "$1 + $2 - 0.5",          true,  true,  false, true},
-    {D3DTOP_SUBTRACT,            "$1 - $2",                true,  true,  false, true},
-    {D3DTOP_BLENDDIFFUSEALPHA,   "mix($2, $1, vDiffuse.a)", true, true,  false, true},
-    {D3DTOP_BLENDTEXTUREALPHA,   "mix($2, $1, $t.a)",      true,  true,  true,  true},
-    {D3DTOP_BLENDFACTORALPHA,    "mix($2, $1, textureFactor.a)", true, true, false, true},
-    {D3DTOP_BLENDCURRENTALPHA,   "mix($2, $1, current.a)", true,  true,  false, true},
+    // DISABLE: the stage is off; as the alpha operation, the alpha so far is kept.
+    // op                      formula                          arg1   arg2   texture drawn
+    {D3DTOP_DISABLE,            nullptr,                         false, false, false, true},
+    {D3DTOP_SELECTARG1,         "$1",                            true,  false, false, true},
+    {D3DTOP_SELECTARG2,         "$2",                            false, true,  false, true},
+    {D3DTOP_MODULATE,           "$1 * $2",                       true,  true,  false, true},
+    {D3DTOP_MODULATE2X,         "2.0 * $1 * $2",                 true,  true,  false, true},
+    {D3DTOP_MODULATE4X,         "4.0 * $1 * $2",                 true,  true,  false, true},
+    {D3DTOP_ADD,                "$1 + $2",                       true,  true,  false, true},
+    {D3DTOP_ADDSIGNED,          "$1 + $2 - 0.5",                 true,  true,  false, true},
+    {D3DTOP_SUBTRACT,           "$1 - $2",                       true,  true,  false, true},
+    {D3DTOP_BLENDDIFFUSEALPHA,  "mix($2, $1, vDiffuse.a)",       true,  true,  false, true},
+    {D3DTOP_BLENDTEXTUREALPHA,  "mix($2, $1, $t.a)",             true,  true,  true,  true},
+    {D3DTOP_BLENDFACTORALPHA,   "mix($2, $1, textureFactor.a)",  true,  true,  false, true},
+    {D3DTOP_BLENDCURRENTALPHA,  "mix($2, $1, current.a)",        true,  true,  false, true},
 };
 // clang-format on
 
@@ -62,13 +63,16 @@ struct stageArgument {
     bool drawn;
 };
 
+// clang-format off
 inline constexpr stageArgument stageArguments[] = {
-    {D3DTA_DIFFUSE, "vDiffuse", true},
-    {D3DTA_CURRENT, "current", true},
-    {D3DTA_TEXTURE, "$t", true},
-    {D3DTA_TFACTOR, "textureFactor", true},
-    {D3DTA_SPECULAR, "$s", true},
+    // selector      glsl             drawn
+    {D3DTA_DIFFUSE,  "vDiffuse",      true},
+    {D3DTA_CURRENT,  "current",       true},
+    {D3DTA_TEXTURE,  "$t",            true},
+    {D3DTA_TFACTOR,  "textureFactor", true},
+    {D3DTA_SPECULAR, "$s",            true},
 };
+// clang-format on
 
 // D3DTA_TEMP, D3DTA_CONSTANT and the rest: stored, not drawn, read as the colour so far.
 inline constexpr stageArgument undrawnArgument = {0, "current", false};

@@ -594,8 +594,7 @@ TEST_F(resources, FailedCallsLeaveTheirOutputsCleared)
               D3D_OK);
     ASSERT_EQ(dev->SetTexture(0, texture), D3D_OK);
     const D3DVERTEXELEMENT9 elements[] = {
-        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-        D3DDECL_END()};
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
     IDirect3DVertexDeclaration9* declaration = nullptr;
     ASSERT_EQ(dev->CreateVertexDeclaration(elements, &declaration), D3D_OK);
     ASSERT_EQ(dev->SetVertexDeclaration(declaration), D3D_OK);

@@ -63,7 +63,7 @@ TEST_F(standIn, StencilClearsNeedAFormatWithStencilAndDepthWorksOnEveryFormat)
         EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0x5A), c.stencilClear)
             << c.format;
         EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 0.5f, 0), D3D_OK);
-        drawRect(dev, 0, 0, 32, 32, 0xFFFFFFFF, 0, 0, 1, 1, 0.6f); // behind the cleared depth
+        drawRect(dev, 0, 0, 32, 32, 0xFFFFFFFF, 0, 0, 1, 1, 0.6f);  // behind the cleared depth
         drawRect(dev, 32, 0, 64, 32, 0xFFFFFFFF, 0, 0, 1, 1, 0.4f); // in front of it
         grab();
         EXPECT_EQ(at(4, 4) & 0xFFFFFF, 0u) << c.format;
