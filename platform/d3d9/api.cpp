@@ -2,6 +2,7 @@
 // to the device or the object (which makes the owning device's context current where GL is
 // reached). Outputs are cleared first, so a failed call never leaves a stale pointer behind.
 #include "platform/core/faults.h"
+#include "platform/d3d9/apientry.h"
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/formats.h"
 #include "platform/d3d9/glapi.h"
@@ -12,12 +13,14 @@
 #include <limits>
 
 using qev_d3d9::apiState;
+using qev_d3d9::clearOut;
+using qev_d3d9::create;
 using qev_d3d9::device;
 
 namespace {
 
 // The device behind an interface, its context made current (for calls that reach GL).
-device* impl(IDirect3DDevice9* d)
+device* activeDevice(IDirect3DDevice9* d)
 {
     auto* dev = static_cast<device*>(d);
     dev->activate();
@@ -25,7 +28,7 @@ device* impl(IDirect3DDevice9* d)
 }
 
 // The device behind an interface, for calls that only read or store API state.
-device* self(IDirect3DDevice9* d)
+device* deviceOf(IDirect3DDevice9* d)
 {
     return static_cast<device*>(d);
 }
@@ -121,9 +124,8 @@ HRESULT IDirect3DTexture9::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
 
 HRESULT IDirect3DTexture9::GetSurfaceLevel(UINT level, IDirect3DSurface9** out)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(GetSurfaceLevel);
     auto* t = childOf<qev_d3d9::texture2d>(this);
     if (level >= t->levels || !t->owner)
@@ -180,8 +182,7 @@ HRESULT IDirect3DVolumeTexture9::UnlockBox(UINT level)
 
 HRESULT IDirect3DVertexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD flags)
 {
-    if (data)
-        *data = nullptr;
+    clearOut(data);
     QEV_FAULT(Lock);
     auto* b = childOf<qev_d3d9::vertexBuffer>(this);
     return b->owner ? b->store.lock(b->owner->glCache(), offset, size, data, flags)
@@ -197,8 +198,7 @@ HRESULT IDirect3DVertexBuffer9::Unlock()
 
 HRESULT IDirect3DIndexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD flags)
 {
-    if (data)
-        *data = nullptr;
+    clearOut(data);
     QEV_FAULT(Lock);
     auto* b = childOf<qev_d3d9::indexBuffer>(this);
     return b->owner ? b->store.lock(b->owner->glCache(), offset, size, data, flags)
@@ -220,7 +220,7 @@ HRESULT IDirect3DDevice9::GetDeviceCaps(D3DCAPS9* caps)
     if (!caps)
         return D3DERR_INVALIDCALL;
     // The device's own render scale, whatever the option says now.
-    *caps = qev_d3d9::caps::deviceCaps(self(this)->scale().k);
+    *caps = qev_d3d9::caps::deviceCaps(deviceOf(this)->scale().k);
     return D3D_OK;
 }
 
@@ -228,11 +228,10 @@ HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DW
                                         D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** out,
                                         HANDLE* shared)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(CreateTexture);
-    device* d = impl(this);
+    device* d = activeDevice(this);
     if (shared || width == 0 || height == 0 || width > qev_d3d9::caps::MaxTextureSize ||
         height > qev_d3d9::caps::MaxTextureSize)
         return D3DERR_INVALIDCALL;
@@ -249,24 +248,17 @@ HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DW
         return D3DERR_INVALIDCALL;
     D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0, width,
                          height};
-    auto* t = new qev_d3d9::texture2d(d, desc, levels);
-    if (HRESULT hr = t->allocate(); FAILED(hr)) {
-        t->Release();
-        return hr;
-    }
-    *out = t;
-    return D3D_OK;
+    return create(new qev_d3d9::texture2d(d, desc, levels), out);
 }
 
 HRESULT IDirect3DDevice9::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels,
                                               DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                               IDirect3DVolumeTexture9** out, HANDLE* shared)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(CreateVolumeTexture);
-    device* d = impl(this);
+    device* d = activeDevice(this);
     const UINT limit = qev_d3d9::caps::MaxVolumeExtent;
     if (shared || width == 0 || height == 0 || depth == 0 || width > limit || height > limit ||
         depth > limit)
@@ -281,46 +273,34 @@ HRESULT IDirect3DDevice9::CreateVolumeTexture(UINT width, UINT height, UINT dept
     if (levels > chain)
         return D3DERR_INVALIDCALL;
     D3DVOLUME_DESC desc{format, D3DRTYPE_VOLUME, usage, pool, width, height, depth};
-    auto* v = new qev_d3d9::volumeTexture(d, desc, levels);
-    if (HRESULT hr = v->allocate(); FAILED(hr)) {
-        v->Release();
-        return hr;
-    }
-    *out = v;
-    return D3D_OK;
+    return create(new qev_d3d9::volumeTexture(d, desc, levels), out);
 }
 
 HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                              IDirect3DVertexBuffer9** out, HANDLE* shared)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(CreateVertexBuffer);
-    device* d = impl(this);
+    device* d = activeDevice(this);
     if (shared || length == 0 || (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED))
         return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_DYNAMIC) && pool != D3DPOOL_DEFAULT)
         return D3DERR_INVALIDCALL;
-    auto* b = new qev_d3d9::vertexBuffer(d);
-    b->fvf = fvf;
-    if (HRESULT hr = b->store.create(length, usage, pool, !qev_d3d9::glapi::mapsBuffers); FAILED(hr)) {
-        b->Release();
-        return hr;
-    }
-    *out = b;
-    return D3D_OK;
+    return create(new qev_d3d9::vertexBuffer(d), out, [&](qev_d3d9::vertexBuffer& b) {
+        b.fvf = fvf;
+        return b.store.create(length, usage, pool, !qev_d3d9::glapi::mapsBuffers);
+    });
 }
 
 HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format,
                                             D3DPOOL pool, IDirect3DIndexBuffer9** out,
                                             HANDLE* shared)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(CreateIndexBuffer);
-    device* d = impl(this);
+    device* d = activeDevice(this);
     if (shared || length == 0 || (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED))
         return D3DERR_INVALIDCALL;
     if (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)
@@ -329,15 +309,11 @@ HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT 
         return D3DERR_INVALIDCALL;
     if (QEV_FAULT_WITHDRAWN(format))
         return D3DERR_INVALIDCALL;
-    auto* b = new qev_d3d9::indexBuffer(d);
-    b->format = format;
-    // The draws' range checks read the indices from the copy.
-    if (HRESULT hr = b->store.create(length, usage, pool, true); FAILED(hr)) {
-        b->Release();
-        return hr;
-    }
-    *out = b;
-    return D3D_OK;
+    return create(new qev_d3d9::indexBuffer(d), out, [&](qev_d3d9::indexBuffer& b) {
+        b.format = format;
+        // The draws' range checks read the indices from the copy.
+        return b.store.create(length, usage, pool, true);
+    });
 }
 
 HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
@@ -346,11 +322,10 @@ HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3D
                                                     IDirect3DSurface9** out, HANDLE* shared)
 {
     (void)discard;
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(CreateDepthStencilSurface);
-    device* d = impl(this);
+    device* d = activeDevice(this);
     if (shared || width == 0 || height == 0 || width > qev_d3d9::caps::MaxTextureSize ||
         height > qev_d3d9::caps::MaxTextureSize)
         return D3DERR_INVALIDCALL;
@@ -366,22 +341,15 @@ HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3D
                          0,
                          width,
                          height};
-    auto* s = new qev_d3d9::surface(d, qev_d3d9::surface::kind::depthStencil, desc);
-    if (HRESULT hr = s->allocate(); FAILED(hr)) {
-        s->Release();
-        return hr;
-    }
-    *out = s;
-    return D3D_OK;
+    return create(new qev_d3d9::surface(d, qev_d3d9::surface::kind::depthStencil, desc), out);
 }
 
 HRESULT IDirect3DDevice9::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format,
                                                       D3DPOOL pool, IDirect3DSurface9** out,
                                                       HANDLE* shared)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(CreateOffscreenPlainSurface);
     const qev_d3d9::formatInfo* info = qev_d3d9::findFormat(format);
     // System memory only: what a read-back copies into, and nothing draws from.
@@ -389,20 +357,15 @@ HRESULT IDirect3DDevice9::CreateOffscreenPlainSurface(UINT width, UINT height, D
         !info->uploadFormat || QEV_FAULT_WITHDRAWN(format))
         return D3DERR_INVALIDCALL;
     D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height};
-    auto* s = new qev_d3d9::surface(self(this), qev_d3d9::surface::kind::systemMemory, desc);
-    if (HRESULT hr = s->allocate(); FAILED(hr)) {
-        s->Release();
-        return hr;
-    }
-    *out = s;
-    return D3D_OK;
+    return create(
+        new qev_d3d9::surface(deviceOf(this), qev_d3d9::surface::kind::systemMemory, desc), out);
 }
 
 HRESULT IDirect3DDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget,
                                               IDirect3DSurface9* destSurface)
 {
     QEV_FAULT(GetRenderTargetData);
-    device* d = self(this);
+    device* d = deviceOf(this);
     auto* target = static_cast<qev_d3d9::surface*>(renderTarget);
     auto* dest = static_cast<qev_d3d9::surface*>(destSurface);
     if (!target || !dest || !ownedBy(target->owner, d) || !ownedBy(dest->owner, d) ||
@@ -410,7 +373,7 @@ HRESULT IDirect3DDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget,
         dest->what != qev_d3d9::surface::kind::systemMemory || dest->locked ||
         dest->desc.Format != target->desc.Format)
         return D3DERR_INVALIDCALL;
-    return impl(this)->copyToSystemMemory(target, dest);
+    return activeDevice(this)->copyToSystemMemory(target, dest);
 }
 
 HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
@@ -418,7 +381,7 @@ HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sou
                                       D3DTEXTUREFILTERTYPE filter)
 {
     QEV_FAULT(StretchRect);
-    device* d = self(this);
+    device* d = deviceOf(this);
     auto* from = static_cast<qev_d3d9::surface*>(source);
     auto* to = static_cast<qev_d3d9::surface*>(dest);
     const auto within = [](const RECT* r, const D3DSURFACE_DESC& desc) {
@@ -430,26 +393,26 @@ HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sou
         from->desc.Format != to->desc.Format || !within(sourceRect, from->desc) ||
         !within(destRect, to->desc) || filter > D3DTEXF_LINEAR)
         return D3DERR_INVALIDCALL;
-    return impl(this)->stretchRect(from, sourceRect, to, destRect, filter);
+    return activeDevice(this)->stretchRect(from, sourceRect, to, destRect, filter);
 }
 
 HRESULT IDirect3DDevice9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
                                                   IDirect3DVertexDeclaration9** out)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(CreateVertexDeclaration);
     qev_d3d9::vertexLayout layout;
     if (!qev_d3d9::layoutFromElements(elements, layout))
         return D3DERR_INVALIDCALL;
-    auto* decl = new qev_d3d9::vertexDeclaration(self(this));
-    for (const D3DVERTEXELEMENT9* e = elements; e->Stream != 0xFF; ++e)
-        decl->elements.push_back(*e);
-    decl->elements.push_back(D3DVERTEXELEMENT9 D3DDECL_END());
-    decl->layout = layout;
-    *out = decl;
-    return D3D_OK;
+    return create(new qev_d3d9::vertexDeclaration(deviceOf(this)), out,
+                  [&](qev_d3d9::vertexDeclaration& decl) {
+                      for (const D3DVERTEXELEMENT9* e = elements; e->Stream != 0xFF; ++e)
+                          decl.elements.push_back(*e);
+                      decl.elements.push_back(D3DVERTEXELEMENT9 D3DDECL_END());
+                      decl.layout = layout;
+                      return D3D_OK;
+                  });
 }
 
 // [SECTION] Device: targets, scenes, presentation
@@ -461,17 +424,16 @@ HRESULT IDirect3DDevice9::Present(const RECT* sourceRect, const RECT* destRect,
     (void)destWindowOverride;
     (void)dirtyRegion;
     QEV_FAULT(Present);
-    return impl(this)->present(sourceRect, destRect);
+    return activeDevice(this)->present(sourceRect, destRect);
 }
 
 HRESULT IDirect3DDevice9::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
                                         IDirect3DSurface9** out)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(GetBackBuffer);
-    device* d = self(this);
+    device* d = deviceOf(this);
     if (swapChain != 0 || backBuffer >= d->presentation().BackBufferCount ||
         type != D3DBACKBUFFER_TYPE_MONO)
         return D3DERR_INVALIDCALL;
@@ -484,7 +446,7 @@ HRESULT IDirect3DDevice9::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACK
 HRESULT IDirect3DDevice9::SetRenderTarget(DWORD index, IDirect3DSurface9* target)
 {
     QEV_FAULT(SetRenderTarget);
-    device* d = self(this);
+    device* d = deviceOf(this);
     auto* s = static_cast<qev_d3d9::surface*>(target);
     if (index != 0 || !s || !(s->desc.Usage & D3DUSAGE_RENDERTARGET) || s->owner != d)
         return D3DERR_INVALIDCALL;
@@ -494,20 +456,19 @@ HRESULT IDirect3DDevice9::SetRenderTarget(DWORD index, IDirect3DSurface9* target
 
 HRESULT IDirect3DDevice9::GetRenderTarget(DWORD index, IDirect3DSurface9** out)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(GetRenderTarget);
     if (index != 0)
         return D3DERR_INVALIDCALL;
-    *out = self(this)->api().renderTarget.share();
+    *out = deviceOf(this)->api().renderTarget.share();
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface)
 {
     QEV_FAULT(SetDepthStencilSurface);
-    device* d = self(this);
+    device* d = deviceOf(this);
     auto* s = static_cast<qev_d3d9::surface*>(surface);
     if (s && (s->what != qev_d3d9::surface::kind::depthStencil || s->owner != d))
         return D3DERR_INVALIDCALL;
@@ -517,11 +478,10 @@ HRESULT IDirect3DDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface)
 
 HRESULT IDirect3DDevice9::GetDepthStencilSurface(IDirect3DSurface9** out)
 {
-    if (!out)
+    if (!clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(GetDepthStencilSurface);
-    const apiState& state = self(this)->api();
+    const apiState& state = deviceOf(this)->api();
     if (!state.depthStencil)
         return D3DERR_NOTFOUND;
     *out = state.depthStencil.share();
@@ -531,28 +491,28 @@ HRESULT IDirect3DDevice9::GetDepthStencilSurface(IDirect3DSurface9** out)
 HRESULT IDirect3DDevice9::BeginScene()
 {
     QEV_FAULT(BeginScene);
-    return self(this)->beginScene() ? D3D_OK : D3DERR_INVALIDCALL;
+    return deviceOf(this)->beginScene() ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 HRESULT IDirect3DDevice9::EndScene()
 {
     QEV_FAULT(EndScene);
-    return self(this)->endScene() ? D3D_OK : D3DERR_INVALIDCALL;
+    return deviceOf(this)->endScene() ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                                 float z, DWORD stencil)
 {
     QEV_FAULT(Clear);
-    const qev_d3d9::surface* depth = self(this)->api().depthStencil.get();
+    const qev_d3d9::surface* depth = deviceOf(this)->api().depthStencil.get();
     const DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
     if (flags == 0 || (flags & ~known) || (count > 0 && !rects))
         return D3DERR_INVALIDCALL;
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depth)
         return D3DERR_INVALIDCALL;
-    if ((flags & D3DCLEAR_STENCIL) && depth->desc.Format != D3DFMT_D24S8)
+    if ((flags & D3DCLEAR_STENCIL) && !depth->info->stencil)
         return D3DERR_INVALIDCALL;
-    return impl(this)->clear(count, rects, flags, color, z, stencil);
+    return activeDevice(this)->clear(count, rects, flags, color, z, stencil);
 }
 
 // [SECTION] Device: state
@@ -560,7 +520,7 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
 HRESULT IDirect3DDevice9::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
 {
     QEV_FAULT(SetTransform);
-    device* d = self(this);
+    device* d = deviceOf(this);
     if (!matrix || !d->api().transformSlot(state))
         return D3DERR_INVALIDCALL;
     d->set(&apiState::setTransform, state, *matrix);
@@ -570,7 +530,7 @@ HRESULT IDirect3DDevice9::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMAT
 HRESULT IDirect3DDevice9::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
 {
     QEV_FAULT(GetTransform);
-    const D3DMATRIX* slot = self(this)->api().transformSlot(state);
+    const D3DMATRIX* slot = deviceOf(this)->api().transformSlot(state);
     if (!slot || !matrix)
         return D3DERR_INVALIDCALL;
     *matrix = *slot;
@@ -580,7 +540,7 @@ HRESULT IDirect3DDevice9::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m
 HRESULT IDirect3DDevice9::SetViewport(const D3DVIEWPORT9* v)
 {
     QEV_FAULT(SetViewport);
-    device* d = self(this);
+    device* d = deviceOf(this);
     const D3DSURFACE_DESC& target = d->api().renderTarget->desc;
     if (!v || v->Width == 0 || v->Height == 0 || v->X + v->Width > target.Width ||
         v->Y + v->Height > target.Height || v->MinZ < 0.0f || v->MaxZ > 1.0f)
@@ -594,7 +554,7 @@ HRESULT IDirect3DDevice9::GetViewport(D3DVIEWPORT9* viewport)
     QEV_FAULT(GetViewport);
     if (!viewport)
         return D3DERR_INVALIDCALL;
-    *viewport = self(this)->api().viewport;
+    *viewport = deviceOf(this)->api().viewport;
     return D3D_OK;
 }
 
@@ -603,7 +563,7 @@ HRESULT IDirect3DDevice9::SetMaterial(const D3DMATERIAL9* material)
     QEV_FAULT(SetMaterial);
     if (!material)
         return D3DERR_INVALIDCALL;
-    self(this)->set(&apiState::setMaterial, *material);
+    deviceOf(this)->set(&apiState::setMaterial, *material);
     return D3D_OK;
 }
 
@@ -612,7 +572,7 @@ HRESULT IDirect3DDevice9::GetMaterial(D3DMATERIAL9* material)
     QEV_FAULT(GetMaterial);
     if (!material)
         return D3DERR_INVALIDCALL;
-    *material = self(this)->api().material;
+    *material = deviceOf(this)->api().material;
     return D3D_OK;
 }
 
@@ -629,14 +589,14 @@ HRESULT IDirect3DDevice9::SetLight(DWORD index, const D3DLIGHT9* light)
     const D3DVECTOR& d = light->Direction;
     if (light->Type != D3DLIGHT_POINT && d.x == 0.0f && d.y == 0.0f && d.z == 0.0f)
         return D3DERR_INVALIDCALL;
-    self(this)->set(&apiState::setLight, index, *light);
+    deviceOf(this)->set(&apiState::setLight, index, *light);
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetLight(DWORD index, D3DLIGHT9* light)
 {
     QEV_FAULT(GetLight);
-    const auto& lights = self(this)->api().lights;
+    const auto& lights = deviceOf(this)->api().lights;
     auto it = lights.find(index);
     if (!light || it == lights.end())
         return D3DERR_INVALIDCALL;
@@ -647,14 +607,14 @@ HRESULT IDirect3DDevice9::GetLight(DWORD index, D3DLIGHT9* light)
 HRESULT IDirect3DDevice9::LightEnable(DWORD index, BOOL enable)
 {
     QEV_FAULT(LightEnable);
-    self(this)->set(&apiState::lightEnable, index, enable != FALSE);
+    deviceOf(this)->set(&apiState::lightEnable, index, enable != FALSE);
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetLightEnable(DWORD index, BOOL* enable)
 {
     QEV_FAULT(GetLightEnable);
-    const auto& lights = self(this)->api().lights;
+    const auto& lights = deviceOf(this)->api().lights;
     auto it = lights.find(index);
     if (!enable || it == lights.end())
         return D3DERR_INVALIDCALL;
@@ -667,7 +627,7 @@ HRESULT IDirect3DDevice9::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
     QEV_FAULT(SetRenderState);
     if (!renderStateInRange(state))
         return D3DERR_INVALIDCALL;
-    self(this)->set(&apiState::setRenderState, state, value);
+    deviceOf(this)->set(&apiState::setRenderState, state, value);
     return D3D_OK;
 }
 
@@ -676,23 +636,25 @@ HRESULT IDirect3DDevice9::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
     QEV_FAULT(GetRenderState);
     if (!value || !renderStateInRange(state))
         return D3DERR_INVALIDCALL;
-    *value = self(this)->api().renderStates[state];
+    *value = deviceOf(this)->api().renderStates[state];
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
 {
-    QEV_FAULT(GetTexture);
-    if (!texture || !stageInRange(stage))
+    if (!clearOut(texture))
         return D3DERR_INVALIDCALL;
-    *texture = self(this)->api().textures[stage].share();
+    QEV_FAULT(GetTexture);
+    if (!stageInRange(stage))
+        return D3DERR_INVALIDCALL;
+    *texture = deviceOf(this)->api().textures[stage].share();
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 {
     QEV_FAULT(SetTexture);
-    device* d = self(this);
+    device* d = deviceOf(this);
     // Only the device's own textures: another device's names mean nothing in this context.
     if (!stageInRange(stage) || (texture && !ownedBy(qev_d3d9::describeTexture(texture).owner, d)))
         return D3DERR_INVALIDCALL;
@@ -706,7 +668,7 @@ HRESULT IDirect3DDevice9::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATE
     QEV_FAULT(GetTextureStageState);
     if (!value || !stageInRange(stage) || !stageStateInRange(type))
         return D3DERR_INVALIDCALL;
-    *value = self(this)->api().stageStates[stage][type];
+    *value = deviceOf(this)->api().stageStates[stage][type];
     return D3D_OK;
 }
 
@@ -716,7 +678,7 @@ HRESULT IDirect3DDevice9::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATE
     QEV_FAULT(SetTextureStageState);
     if (!stageInRange(stage) || !stageStateInRange(type))
         return D3DERR_INVALIDCALL;
-    self(this)->set(&apiState::setTextureStageState, stage, type, value);
+    deviceOf(this)->set(&apiState::setTextureStageState, stage, type, value);
     return D3D_OK;
 }
 
@@ -725,7 +687,7 @@ HRESULT IDirect3DDevice9::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE typ
     QEV_FAULT(GetSamplerState);
     if (!value || !stageInRange(sampler) || !samplerStateInRange(type))
         return D3DERR_INVALIDCALL;
-    *value = self(this)->api().samplerStates[sampler][type];
+    *value = deviceOf(this)->api().samplerStates[sampler][type];
     return D3D_OK;
 }
 
@@ -734,7 +696,7 @@ HRESULT IDirect3DDevice9::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE typ
     QEV_FAULT(SetSamplerState);
     if (!stageInRange(sampler) || !samplerStateInRange(type))
         return D3DERR_INVALIDCALL;
-    self(this)->set(&apiState::setSamplerState, sampler, type, value);
+    deviceOf(this)->set(&apiState::setSamplerState, sampler, type, value);
     return D3D_OK;
 }
 
@@ -746,7 +708,8 @@ HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
     QEV_FAULT(DrawPrimitive);
     if (!primitiveInRange(type))
         return D3DERR_INVALIDCALL;
-    return impl(this)->draw(type, primitiveCount, nullptr, 0, startVertex, false, 0, 0);
+    return activeDevice(this)->draw(
+        {.type = type, .primitives = primitiveCount, .startVertex = startVertex});
 }
 
 HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex,
@@ -761,7 +724,11 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVe
     // WebGL2 draws have no base vertex (the program's draws start at vertex 0).
     if (baseVertexIndex != 0 && !qev_d3d9::glapi::drawsFromBaseVertex)
         return D3DERR_INVALIDCALL;
-    return impl(this)->draw(type, primitiveCount, nullptr, 0, 0, true, startIndex, baseVertexIndex);
+    return activeDevice(this)->draw({.type = type,
+                                     .primitives = primitiveCount,
+                                     .indexed = true,
+                                     .startIndex = startIndex,
+                                     .baseVertex = baseVertexIndex});
 }
 
 HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount,
@@ -770,8 +737,11 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveC
     QEV_FAULT(DrawPrimitiveUP);
     if (!vertexData || vertexStride == 0 || !primitiveInRange(type))
         return D3DERR_INVALIDCALL;
-    device* d = impl(this);
-    HRESULT hr = d->draw(type, primitiveCount, vertexData, vertexStride, 0, false, 0, 0);
+    device* d = activeDevice(this);
+    HRESULT hr = d->draw({.type = type,
+                          .primitives = primitiveCount,
+                          .userVertices = vertexData,
+                          .userStride = vertexStride});
     // A draw from user memory leaves stream 0 unset, as the API does.
     if (SUCCEEDED(hr))
         d->set(&apiState::setStreamSource, nullptr, 0u, 0u);
@@ -781,7 +751,7 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveC
 HRESULT IDirect3DDevice9::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
 {
     QEV_FAULT(SetVertexDeclaration);
-    device* d = self(this);
+    device* d = deviceOf(this);
     auto* decl = static_cast<qev_d3d9::vertexDeclaration*>(declaration);
     if (decl && !ownedBy(decl->owner, d))
         return D3DERR_INVALIDCALL;
@@ -791,10 +761,10 @@ HRESULT IDirect3DDevice9::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl
 
 HRESULT IDirect3DDevice9::GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration)
 {
-    QEV_FAULT(GetVertexDeclaration);
-    if (!declaration)
+    if (!clearOut(declaration))
         return D3DERR_INVALIDCALL;
-    *declaration = self(this)->api().declaration.share();
+    QEV_FAULT(GetVertexDeclaration);
+    *declaration = deviceOf(this)->api().declaration.share();
     return D3D_OK;
 }
 
@@ -804,7 +774,7 @@ HRESULT IDirect3DDevice9::SetFVF(DWORD fvf)
     qev_d3d9::vertexLayout layout;
     if (fvf != 0 && !qev_d3d9::layoutFromFvf(fvf, layout))
         return D3DERR_INVALIDCALL;
-    self(this)->set(&apiState::setFvf, fvf);
+    deviceOf(this)->set(&apiState::setFvf, fvf);
     return D3D_OK;
 }
 
@@ -813,7 +783,7 @@ HRESULT IDirect3DDevice9::GetFVF(DWORD* fvf)
     QEV_FAULT(GetFVF);
     if (!fvf)
         return D3DERR_INVALIDCALL;
-    *fvf = self(this)->api().fvf;
+    *fvf = deviceOf(this)->api().fvf;
     return D3D_OK;
 }
 
@@ -833,7 +803,7 @@ HRESULT IDirect3DDevice9::SetStreamSource(UINT streamNumber, IDirect3DVertexBuff
                                           UINT offsetInBytes, UINT stride)
 {
     QEV_FAULT(SetStreamSource);
-    device* d = self(this);
+    device* d = deviceOf(this);
     auto* buffer = static_cast<qev_d3d9::vertexBuffer*>(data);
     if (streamNumber >= UINT(qev_d3d9::caps::MaxStreams) || (buffer && !ownedBy(buffer->owner, d)))
         return D3DERR_INVALIDCALL;
@@ -844,7 +814,7 @@ HRESULT IDirect3DDevice9::SetStreamSource(UINT streamNumber, IDirect3DVertexBuff
 HRESULT IDirect3DDevice9::SetIndices(IDirect3DIndexBuffer9* data)
 {
     QEV_FAULT(SetIndices);
-    device* d = self(this);
+    device* d = deviceOf(this);
     auto* buffer = static_cast<qev_d3d9::indexBuffer*>(data);
     if (buffer && !ownedBy(buffer->owner, d))
         return D3DERR_INVALIDCALL;

@@ -4,6 +4,8 @@
 // Index: [SECTION] Defaults, [SECTION] Setters, [SECTION] Reading.
 #include "platform/d3d9/apistate.h"
 
+#include "platform/d3d9/stageops.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -27,33 +29,15 @@ bool atInitial(DWORD value, DWORD initial)
 
 namespace {
 
-// The operations the fragment shader has a formula for (fixedfunction.cpp, `operation`).
-bool drawnOperation(DWORD op, DWORD)
+// Operations and arguments as their rows in stageops.h have them.
+bool operationIsDrawn(DWORD op, DWORD)
 {
-    switch (op) {
-    case D3DTOP_DISABLE:
-    case D3DTOP_SELECTARG1:
-    case D3DTOP_SELECTARG2:
-    case D3DTOP_MODULATE:
-    case D3DTOP_MODULATE2X:
-    case D3DTOP_MODULATE4X:
-    case D3DTOP_ADD:
-    case D3DTOP_ADDSIGNED:
-    case D3DTOP_SUBTRACT:
-    case D3DTOP_BLENDDIFFUSEALPHA:
-    case D3DTOP_BLENDTEXTUREALPHA:
-    case D3DTOP_BLENDFACTORALPHA:
-    case D3DTOP_BLENDCURRENTALPHA: return true;
-    default: return false;
-    }
+    return stageOperationOf(op).drawn;
 }
 
-// Arguments: the selectors the fragment shader reads, with either modifier.
-bool drawnArgument(DWORD arg, DWORD)
+bool argumentIsDrawn(DWORD arg, DWORD)
 {
-    const DWORD selector = arg & D3DTA_SELECTMASK;
-    const DWORD modifiers = D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE;
-    return selector <= D3DTA_SPECULAR && (arg & ~(D3DTA_SELECTMASK | modifiers)) == 0;
+    return drawnArgument(arg);
 }
 
 // Results go to the current colour; there is no temporary register.
@@ -65,7 +49,7 @@ bool drawnResult(DWORD arg, DWORD)
 // A vertex's own set, or the camera-space normal or position; no reflection vector or sphere map.
 bool drawnCoordinateIndex(DWORD tci, DWORD)
 {
-    const DWORD generation = tci & 0xFFFF0000;
+    const DWORD generation = tci & coordinateGenerationMask;
     return generation == D3DTSS_TCI_PASSTHRU || generation == D3DTSS_TCI_CAMERASPACENORMAL ||
            generation == D3DTSS_TCI_CAMERASPACEPOSITION;
 }
@@ -137,12 +121,12 @@ const stateRow renderStateRows[] = {
 // Every stage but the first starts disabled; stage i reads texture-coordinate set i (see reset).
 // Every stage state is part of the fixed-function key.
 const stateRow stageStateRows[] = {
-    {QEV_STATE(D3DTSS_COLOROP), D3DTOP_DISABLE, dirtyProgram, drawnOperation},
-    {QEV_STATE(D3DTSS_COLORARG1), D3DTA_TEXTURE, dirtyProgram, drawnArgument},
-    {QEV_STATE(D3DTSS_COLORARG2), D3DTA_CURRENT, dirtyProgram, drawnArgument},
-    {QEV_STATE(D3DTSS_ALPHAOP), D3DTOP_DISABLE, dirtyProgram, drawnOperation},
-    {QEV_STATE(D3DTSS_ALPHAARG1), D3DTA_TEXTURE, dirtyProgram, drawnArgument},
-    {QEV_STATE(D3DTSS_ALPHAARG2), D3DTA_CURRENT, dirtyProgram, drawnArgument},
+    {QEV_STATE(D3DTSS_COLOROP), D3DTOP_DISABLE, dirtyProgram, operationIsDrawn},
+    {QEV_STATE(D3DTSS_COLORARG1), D3DTA_TEXTURE, dirtyProgram, argumentIsDrawn},
+    {QEV_STATE(D3DTSS_COLORARG2), D3DTA_CURRENT, dirtyProgram, argumentIsDrawn},
+    {QEV_STATE(D3DTSS_ALPHAOP), D3DTOP_DISABLE, dirtyProgram, operationIsDrawn},
+    {QEV_STATE(D3DTSS_ALPHAARG1), D3DTA_TEXTURE, dirtyProgram, argumentIsDrawn},
+    {QEV_STATE(D3DTSS_ALPHAARG2), D3DTA_CURRENT, dirtyProgram, argumentIsDrawn},
     {QEV_STATE(D3DTSS_TEXCOORDINDEX), 0, dirtyProgram, drawnCoordinateIndex},
     {QEV_STATE(D3DTSS_TEXTURETRANSFORMFLAGS), D3DTTFF_DISABLE, dirtyProgram, nullptr},
     // Read by the three-argument operations only, which are not drawn.
@@ -301,7 +285,7 @@ unsigned apiState::setRenderState(D3DRENDERSTATETYPE state, DWORD value)
         return 0; // stored for the getter; the stand-in draws without it
     // A state with values that are not drawn marks its own group, which only the debug output
     // reads (see undrawnStates).
-    return row->drawn ? row->dirty | dirtyUndrawn : row->dirty;
+    return row->isDrawn ? row->dirty | dirtyUndrawn : row->dirty;
 }
 
 unsigned apiState::setTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
@@ -457,7 +441,7 @@ void apiState::undrawnStates(int stages, bool pretransformed,
 {
     for (const stateRow& row : renderStateRows) {
         const DWORD value = renderStates[row.state];
-        if (row.drawn && !row.drawn(value, row.initial))
+        if (row.isDrawn && !row.isDrawn(value, row.initial))
             out.push_back({row.name, -1, value});
     }
     for (int s = 0; s < stages && s < caps::MaxTextureStages; ++s) {
@@ -466,7 +450,7 @@ void apiState::undrawnStates(int stages, bool pretransformed,
             if (pretransformed && row.state == D3DTSS_TEXCOORDINDEX)
                 continue;
             const DWORD value = stageStates[s][row.state];
-            if (row.drawn && !row.drawn(value, row.initial))
+            if (row.isDrawn && !row.isDrawn(value, row.initial))
                 out.push_back({row.name, s, value});
         }
     }

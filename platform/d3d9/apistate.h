@@ -42,19 +42,19 @@ constexpr unsigned dirtySampler(int sampler)
 
 // A render state or texture-stage state as the stand-in knows it (the tables in apistate.cpp):
 // its name, the value a new device gives it, the dirty groups a change marks, and which values
-// the draw path draws. `drawn` is null when every value is drawn; otherwise it tells a drawn
+// the draw path draws. `isDrawn` is null when every value is drawn; otherwise it tells a drawn
 // value from one that is stored (and read back) but not drawn.
 struct stateRow {
     DWORD state;
     const char* name;
     DWORD initial;
     unsigned dirty;
-    bool (*drawn)(DWORD value, DWORD initial);
+    bool (*isDrawn)(DWORD value, DWORD initial);
 };
 // The row of a state, or null for one the stand-in only stores.
 const stateRow* renderStateRow(D3DRENDERSTATETYPE state);
 const stateRow* stageStateRow(D3DTEXTURESTAGESTATETYPE type);
-// `drawn` of the states drawn only at their initial value (fog, stencil, alpha test, ...).
+// `isDrawn` of the states drawn only at their initial value (fog, stencil, alpha test, ...).
 bool atInitial(DWORD value, DWORD initial);
 
 // A state whose value the stand-in does not draw; stage -1 for a render state.

@@ -5,10 +5,13 @@
 // called as on the real platform: names, numeric values, structure layouts and parameter order
 // are the API's own.
 //
-// Conventions kept by the stand-in (each converted in one place, see device.cpp):
-// - Row 0 of every surface and texture is the top of the picture; screen y grows downward.
-// - Pre-transformed (XYZRHW) vertices have pixel centres on integer coordinates.
-// - Clip-space depth runs from 0 to 1; culling modes name the winding as seen on the screen.
+// Conventions kept by the stand-in, each converted in one place:
+// - Row 0 of every surface and texture is the top of the picture; screen y grows downward. GL
+//   stores the rows top first too (resources.h); the vertex shader mirrors clip-space y
+//   (fixedfunction.cpp).
+// - Pre-transformed (XYZRHW) vertices have pixel centres on integer coordinates (pixelscale.h).
+// - Clip-space depth runs from 0 to 1 (the vertex shader again); culling modes name the winding as
+//   seen on the screen (glCullFace, translate.cpp).
 // - Failures come back as HRESULTs; nothing throws and nothing is written to the program's trace.
 //
 // Render scale: a tool may call qev_platform::setRenderScale(K) (platform/core/renderscale.h)

@@ -24,7 +24,7 @@ namespace qev_d3d9 {
 
 namespace {
 
-device* liveDevice = nullptr;
+device* currentDevice = nullptr;
 
 // Row-major product a * b, row vectors on the left as the API multiplies.
 D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b)
@@ -87,13 +87,13 @@ void valueToFloats(const D3DCOLORVALUE& c, float out[4])
 
 // A state's value as GL draws it: the translation of the stored value, or of the state's default
 // when the stored value is outside the API's set (the invalid-value policy of translate.h).
-GLenum drawn(GLenum (*translate)(DWORD), const DWORD* renderStates, D3DRENDERSTATETYPE state)
+GLenum glValue(GLenum (*translate)(DWORD), const DWORD* renderStates, D3DRENDERSTATETYPE state)
 {
     const GLenum value = translate(renderStates[state]);
     return value ? value : translate(defaultRenderState(state));
 }
 
-GLenum drawn(GLenum (*translate)(DWORD), const DWORD* samplerStates, D3DSAMPLERSTATETYPE type)
+GLenum glValue(GLenum (*translate)(DWORD), const DWORD* samplerStates, D3DSAMPLERSTATETYPE type)
 {
     const GLenum value = translate(samplerStates[type]);
     return value ? value : translate(defaultSamplerState(type));
@@ -101,16 +101,16 @@ GLenum drawn(GLenum (*translate)(DWORD), const DWORD* samplerStates, D3DSAMPLERS
 
 } // namespace
 
-device* device::live()
+device* device::current()
 {
-    return liveDevice;
+    return currentDevice;
 }
 
 void device::activate()
 {
-    if (liveDevice != this) {
+    if (currentDevice != this) {
         SDL_GL_MakeCurrent(window, context);
-        liveDevice = this;
+        currentDevice = this;
     }
 }
 
@@ -158,19 +158,19 @@ HRESULT device::create(HWND hwnd, D3DPRESENT_PARAMETERS& pp, device** out)
         reportRefused("no OpenGL 3.3 core context",
                       current ? "the driver gave " + glapi::contextVersionText() : SDL_GetError());
         SDL_GL_DeleteContext(context);
-        if (liveDevice)
-            SDL_GL_MakeCurrent(liveDevice->window, liveDevice->context);
+        if (currentDevice)
+            SDL_GL_MakeCurrent(currentDevice->window, currentDevice->context);
         return D3DERR_NOTAVAILABLE;
     }
 
     device* d = new device();
     d->window = hwnd;
     d->context = context;
-    d->pixels.k = qev_platform::renderScale();
+    d->deviceScale.k = qev_platform::renderScale();
     // As a debug runtime would be asked for: states stored but not drawn are named once each.
     const char* debug = std::getenv("QEV_D3D9_DEBUG");
     d->debugOutput = debug && *debug && std::strcmp(debug, "0") != 0;
-    liveDevice = d;
+    currentDevice = d;
     d->presentParameters = pp;
     d->initGl();
 
@@ -259,7 +259,7 @@ device::~device()
     vao.reset();
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
-    liveDevice = nullptr;
+    currentDevice = nullptr;
 }
 
 memoryUse device::memory() const
@@ -299,7 +299,7 @@ HRESULT device::flushFramebuffer()
         return hr;
     gl.bindDrawFramebuffer(fbo.get());
     gl.attachColour(GL_DRAW_FRAMEBUFFER, c->texture, c->level);
-    const bool stencil = depthStencil && depthStencil->desc.Format == D3DFMT_D24S8;
+    const bool stencil = depthStencil && depthStencil->info->stencil;
     gl.attachDepth(depthStencil ? depthStencil->renderbuffer.get() : 0,
                    stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT);
     return D3D_OK;
@@ -336,12 +336,12 @@ HRESULT device::copyToSystemMemory(surface* target, surface* dest)
     if (dest->desc.Width != w || dest->desc.Height != h)
         return D3DERR_INVALIDCALL;
     const size_t bpp = size_t(target->info->bytesPerPixel), k = size_t(scale.k);
-    std::vector<std::uint8_t> drawn(dest->bits.size() * k * k);
-    if (!readPixels(target, drawn.data()))
+    std::vector<std::uint8_t> read(dest->bits.size() * k * k);
+    if (!readPixels(target, read.data()))
         return D3DERR_INVALIDCALL;
     for (size_t y = 0; y < h; ++y) {
         for (size_t x = 0; x < w; ++x)
-            std::memcpy(&dest->bits[(y * w + x) * bpp], &drawn[(y * k * w * k + x * k) * bpp], bpp);
+            std::memcpy(&dest->bits[(y * w + x) * bpp], &read[(y * k * w * k + x * k) * bpp], bpp);
     }
     return D3D_OK;
 }
@@ -350,8 +350,9 @@ HRESULT device::copyToSystemMemory(surface* target, surface* dest)
 guardBand device::viewportGuard() const
 {
     const D3DVIEWPORT9& v = state.viewport;
-    return pointGuardBand(pixels.gl(LONG(v.X)), pixels.gl(LONG(v.Y)), pixels.gl(v.Width),
-                          pixels.gl(v.Height), maxPointSize, maxViewport);
+    return pointGuardBand(deviceScale.gl(LONG(v.X)), deviceScale.gl(LONG(v.Y)),
+                          deviceScale.gl(v.Width), deviceScale.gl(v.Height), maxPointSize,
+                          maxViewport);
 }
 
 void device::flushViewport(bool points)
@@ -361,8 +362,8 @@ void device::flushViewport(bool points)
         const guardBand g = viewportGuard();
         gl.viewport(g.x, g.y, g.width, g.height);
     } else {
-        gl.viewport(pixels.gl(LONG(v.X)), pixels.gl(LONG(v.Y)), pixels.gl(v.Width),
-                    pixels.gl(v.Height));
+        gl.viewport(deviceScale.gl(LONG(v.X)), deviceScale.gl(LONG(v.Y)), deviceScale.gl(v.Width),
+                    deviceScale.gl(v.Height));
     }
     gl.depthRange(v.MinZ, v.MaxZ);
 }
@@ -408,7 +409,8 @@ HRESULT device::clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
             return;
         const bool whole =
             x0 == 0 && y0 == 0 && x1 == LONG(target->desc.Width) && y1 == LONG(target->desc.Height);
-        gl.scissor(!whole, pixels.gl(x0), pixels.gl(y0), pixels.gl(x1 - x0), pixels.gl(y1 - y0));
+        gl.scissor(!whole, deviceScale.gl(x0), deviceScale.gl(y0), deviceScale.gl(x1 - x0),
+                   deviceScale.gl(y1 - y0));
         QEV_GL(glClear(mask));
     };
     if (count == 0) {
@@ -446,8 +448,8 @@ HRESULT device::present(const RECT* source, const RECT* dest)
             QEV_GL(glClear(GL_COLOR_BUFFER_BIT));
         }
         if (to.width > 0 && to.height > 0 && from.right > from.left && from.bottom > from.top) {
-            const GLint x0 = pixels.gl(from.left), y0 = pixels.gl(from.top);
-            const GLint x1 = pixels.gl(from.right), y1 = pixels.gl(from.bottom);
+            const GLint x0 = deviceScale.gl(from.left), y0 = deviceScale.gl(from.top);
+            const GLint x1 = deviceScale.gl(from.right), y1 = deviceScale.gl(from.bottom);
             const bool scaled = x1 - x0 != to.width || y1 - y0 != to.height;
             // The back buffer's rows run top first, the window's bottom first: the source's top
             // row goes to the destination's top.
@@ -504,8 +506,8 @@ bool device::fillUniforms()
     valueToFloats(st.material.Emissive, u.materialEmissive);
     colourToFloats(rs[D3DRS_AMBIENT], u.globalAmbient);
     colourToFloats(rs[D3DRS_TEXTUREFACTOR], u.textureFactor);
-    const float maxSize =
-        std::min(std::bit_cast<float>(rs[D3DRS_POINTSIZE_MAX]), pixels.apiPointSize(maxPointSize));
+    const float maxSize = std::min(std::bit_cast<float>(rs[D3DRS_POINTSIZE_MAX]),
+                                   deviceScale.apiPointSize(maxPointSize));
     u.pointParams[0] = std::bit_cast<float>(rs[D3DRS_POINTSIZE]);
     u.pointParams[1] = std::bit_cast<float>(rs[D3DRS_POINTSIZE_MIN]);
     u.pointParams[2] = std::max(maxSize, u.pointParams[1]);
@@ -574,7 +576,7 @@ void device::flushRaster(bool points)
         const bool on = state.depthStencil && rs[D3DRS_ZENABLE] != D3DZB_FALSE;
         gl.depthTest(on);
         if (on) {
-            gl.depthFunc(drawn(glCompareFunc, rs, D3DRS_ZFUNC));
+            gl.depthFunc(glValue(glCompareFunc, rs, D3DRS_ZFUNC));
             gl.depthMask(rs[D3DRS_ZWRITEENABLE] != FALSE);
         }
     }
@@ -582,15 +584,15 @@ void device::flushRaster(bool points)
         const bool on = rs[D3DRS_ALPHABLENDENABLE] != FALSE;
         gl.blend(on);
         if (on) {
-            gl.blendFunc(drawn(glBlendFactor, rs, D3DRS_SRCBLEND),
-                         drawn(glBlendFactor, rs, D3DRS_DESTBLEND));
-            gl.blendEquation(drawn(glBlendEquation, rs, D3DRS_BLENDOP));
+            gl.blendFunc(glValue(glBlendFactor, rs, D3DRS_SRCBLEND),
+                         glValue(glBlendFactor, rs, D3DRS_DESTBLEND));
+            gl.blendEquation(glValue(glBlendEquation, rs, D3DRS_BLENDOP));
         }
     }
     if (dirty & dirtyCull) {
-        // Not through `drawn`: GL_NONE, culling off, is 0 as well.
+        // Off is tested first: GL_NONE, culling off, is 0, which glValue reads as out of range.
         const bool off = rs[D3DRS_CULLMODE] == D3DCULL_NONE;
-        gl.cull(!off, off ? GL_NONE : drawn(glCullFace, rs, D3DRS_CULLMODE));
+        gl.cull(!off, off ? GL_NONE : glValue(glCullFace, rs, D3DRS_CULLMODE));
     }
     if (dirty & dirtyViewport)
         flushViewport(points);
@@ -598,8 +600,8 @@ void device::flushRaster(bool points)
     // leave the scissor off, so this is stated at every draw (the cache drops the repeats).
     if (points) {
         const D3DVIEWPORT9& v = state.viewport;
-        gl.scissor(true, pixels.gl(LONG(v.X)), pixels.gl(LONG(v.Y)), pixels.gl(v.Width),
-                   pixels.gl(v.Height));
+        gl.scissor(true, deviceScale.gl(LONG(v.X)), deviceScale.gl(LONG(v.Y)),
+                   deviceScale.gl(v.Width), deviceScale.gl(v.Height));
     } else {
         gl.scissor(false);
     }
@@ -612,10 +614,10 @@ void device::flushSamplers()
             continue;
         const DWORD* ss = state.samplerStates[s];
         glState::samplerParameters p;
-        p.wrapS = drawn(glAddressMode, ss, D3DSAMP_ADDRESSU);
-        p.wrapT = drawn(glAddressMode, ss, D3DSAMP_ADDRESSV);
-        p.wrapR = drawn(glAddressMode, ss, D3DSAMP_ADDRESSW);
-        p.mag = drawn(glMagFilter, ss, D3DSAMP_MAGFILTER);
+        p.wrapS = glValue(glAddressMode, ss, D3DSAMP_ADDRESSU);
+        p.wrapT = glValue(glAddressMode, ss, D3DSAMP_ADDRESSV);
+        p.wrapR = glValue(glAddressMode, ss, D3DSAMP_ADDRESSW);
+        p.mag = glValue(glMagFilter, ss, D3DSAMP_MAGFILTER);
         p.min = glMinFilter(ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER]);
         if (!p.min)
             p.min = glMinFilter(defaultSamplerState(D3DSAMP_MINFILTER),
@@ -664,36 +666,43 @@ void indexRange(const std::uint8_t* bytes, UINT start, UINT count, std::uint32_t
 
 } // namespace
 
-HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVertices,
-                     UINT userStride, UINT startVertex, bool indexed, UINT startIndex,
-                     INT baseVertex)
+HRESULT device::draw(const drawCall& call)
 {
-    const GLenum mode = glPrimitive(type); // GL_POINTS is 0
-    const UINT count = vertexCount(type, primitives);
+    const UINT count = vertexCount(call.type, call.primitives);
     if (count == 0)
         return D3D_OK;
     vertexLayout layout;
     if (!state.currentLayout(layout))
         return D3DERR_INVALIDCALL;
-    indexBuffer* indices = state.indices.get();
-    if (indexed && (!indices || !indices->store.name))
+    const indexBuffer* indices = state.indices.get();
+    if (call.indexed && (!indices || !indices->store.name))
         return D3DERR_INVALIDCALL;
-    if (HRESULT hr =
-            checkRanges(layout, count, userVertices, startVertex, indexed, startIndex, baseVertex);
-        FAILED(hr))
+    if (HRESULT hr = checkRanges(layout, count, call); FAILED(hr))
         return hr;
+    UINT firstVertex = call.startVertex;
+    if (HRESULT hr = feedVertices(call, layout, count, firstVertex); FAILED(hr))
+        return hr;
+    if (HRESULT hr = bindState(layout, call.type); FAILED(hr))
+        return hr;
+    issue(call, count, firstVertex);
+    return D3D_OK;
+}
 
+HRESULT device::feedVertices(const drawCall& call, const vertexLayout& layout, UINT count,
+                             UINT& firstVertex)
+{
     GLuint buffer = 0;
     std::uintptr_t base = 0;
     GLsizei stride = 0;
-    if (userVertices) {
-        const GLintptr at = vertexStream.write(gl, userVertices, GLsizeiptr(count) * userStride, 4);
+    if (call.userVertices) {
+        const GLintptr at =
+            vertexStream.write(gl, call.userVertices, GLsizeiptr(count) * call.userStride, 4);
         if (at < 0)
             return E_OUTOFMEMORY;
         buffer = vertexStream.name.get();
         base = std::uintptr_t(at);
-        stride = GLsizei(userStride);
-        startVertex = 0;
+        stride = GLsizei(call.userStride);
+        firstVertex = 0;
     } else {
         state.stream0->store.ensureStorage(gl);
         buffer = state.stream0->store.name.get();
@@ -701,7 +710,7 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
         stride = GLsizei(state.streamStride);
     }
 
-    // Vertex input: attributes point into the buffer; unchanged pointers cost no call.
+    // Attributes point into the buffer; unchanged pointers cost no call.
     auto feed = [&](int location, const vertexElement& e) {
         glState::attribute a;
         if (e.present)
@@ -721,7 +730,11 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
     feed(attrPsize, layout.psize);
     for (int i = 0; i < caps::TextureCoordinateSets; ++i)
         feed(attrTexcoord0 + i, layout.texcoord[i]);
+    return D3D_OK;
+}
 
+HRESULT device::bindState(const vertexLayout& layout, D3DPRIMITIVETYPE type)
+{
     const bool points = type == D3DPT_POINTLIST;
     if ((dirty & (dirtyProgram | dirtyTextures)) || layoutKey != layoutId(layout) ||
         points != lastPoints) {
@@ -730,7 +743,7 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
         if (points != lastPoints)
             dirty |= dirtyViewport; // points and the rest draw through different viewports
         lastPoints = points;
-        currentProgram = &programs.get(currentKey, gl, pixels);
+        currentProgram = &programs.get(currentKey, gl, deviceScale);
         dirty |= dirtyTextures | dirtyUndrawn;
     }
     if (debugOutput && (dirty & dirtyUndrawn))
@@ -758,25 +771,29 @@ HRESULT device::draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVer
         return D3DERR_DRIVERINTERNALERROR;
     }
     dirty = 0;
-
-    if (indexed) {
-        indices->store.ensureStorage(gl);
-        gl.bindElementBuffer(indices->store.name.get());
-        const bool wide = indices->format == D3DFMT_INDEX32;
-        const std::uintptr_t first = std::uintptr_t(startIndex) * (wide ? 4u : 2u);
-        QEV_GL(glDrawElementsBaseVertex(mode, GLsizei(count),
-                                        wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                                        reinterpret_cast<const void*>(first), baseVertex));
-    } else {
-        QEV_GL(glDrawArrays(mode, GLint(startVertex), GLsizei(count)));
-    }
     return D3D_OK;
 }
 
-HRESULT device::checkRanges(const vertexLayout& layout, UINT count, const void* userVertices,
-                            UINT startVertex, bool indexed, UINT startIndex, INT baseVertex) const
+void device::issue(const drawCall& call, UINT count, UINT firstVertex)
 {
-    if (userVertices)
+    const GLenum mode = glPrimitive(call.type); // GL_POINTS is 0
+    if (!call.indexed) {
+        QEV_GL(glDrawArrays(mode, GLint(firstVertex), GLsizei(count)));
+        return;
+    }
+    indexBuffer* indices = state.indices.get();
+    indices->store.ensureStorage(gl);
+    gl.bindElementBuffer(indices->store.name.get());
+    const bool wide = indices->format == D3DFMT_INDEX32;
+    const std::uintptr_t first = std::uintptr_t(call.startIndex) * (wide ? 4u : 2u);
+    const GLenum indexType = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    QEV_GL(glDrawElementsBaseVertex(mode, GLsizei(count), indexType,
+                                    reinterpret_cast<const void*>(first), call.baseVertex));
+}
+
+HRESULT device::checkRanges(const vertexLayout& layout, UINT count, const drawCall& call) const
+{
+    if (call.userVertices)
         return D3D_OK; // the draw copies exactly `count` vertices of its own
     const vertexBuffer* stream0 = state.stream0.get();
     // A locked buffer is the caller's until Unlock (GL draws from no mapped buffer).
@@ -784,8 +801,8 @@ HRESULT device::checkRanges(const vertexLayout& layout, UINT count, const void* 
         return D3DERR_INVALIDCALL;
     const std::uint64_t length = stream0->store.length;
     const std::uint64_t stride = state.streamStride, last = std::uint64_t(layout.size);
-    if (!indexed)
-        return fits(state.streamOffset, startVertex, count, stride, last, length)
+    if (!call.indexed)
+        return fits(state.streamOffset, call.startVertex, count, stride, last, length)
                    ? D3D_OK
                    : D3DERR_INVALIDCALL;
 
@@ -796,15 +813,15 @@ HRESULT device::checkRanges(const vertexLayout& layout, UINT count, const void* 
         return D3DERR_INVALIDCALL;
     const bool wide = ib->format == D3DFMT_INDEX32;
     const std::uint8_t* bytes = ib->store.shadow.get();
-    if (!fits(0, startIndex, count, wide ? 4 : 2, wide ? 4 : 2, ib->store.length))
+    if (!fits(0, call.startIndex, count, wide ? 4 : 2, wide ? 4 : 2, ib->store.length))
         return D3DERR_INVALIDCALL;
     std::uint32_t low = 0, high = 0;
     if (wide)
-        indexRange<std::uint32_t>(bytes, startIndex, count, low, high);
+        indexRange<std::uint32_t>(bytes, call.startIndex, count, low, high);
     else
-        indexRange<std::uint16_t>(bytes, startIndex, count, low, high);
-    const std::int64_t first = std::int64_t(low) + baseVertex;
-    const std::int64_t end = std::int64_t(high) + baseVertex + 1;
+        indexRange<std::uint16_t>(bytes, call.startIndex, count, low, high);
+    const std::int64_t first = std::int64_t(low) + call.baseVertex;
+    const std::int64_t end = std::int64_t(high) + call.baseVertex + 1;
     if (first < 0 || !fits(state.streamOffset, std::uint64_t(first), std::uint64_t(end - first),
                            stride, last, length))
         return D3DERR_INVALIDCALL;

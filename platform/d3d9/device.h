@@ -29,6 +29,18 @@
 
 namespace qev_d3d9 {
 
+// One draw as its API entry describes it.
+struct drawCall {
+    D3DPRIMITIVETYPE type;
+    UINT primitives;
+    const void* userVertices = nullptr; // DrawPrimitiveUP's vertices; null: stream 0
+    UINT userStride = 0;
+    UINT startVertex = 0;
+    bool indexed = false; // reads the index buffer from startIndex, baseVertex added
+    UINT startIndex = 0;
+    INT baseVertex = 0;
+};
+
 class device final : public IDirect3DDevice9 {
 public:
     // Creates the context on `window` and the implicit back buffer and depth buffer; fills the
@@ -36,8 +48,8 @@ public:
     static HRESULT create(HWND window, D3DPRESENT_PARAMETERS& pp, device** out);
     ~device() override;
 
-    static device* live(); // the device whose context is current, or null
-    void activate();       // makes this device's context current
+    static device* current(); // the device whose context is current, or null
+    void activate();          // makes this device's context current
 
     // [SECTION] The API state: read it, change it through its setters
     const apiState& api() const { return state; }
@@ -66,10 +78,7 @@ public:
     // One colour render target's rectangle into another's (checked by the API entry).
     HRESULT stretchRect(surface* from, const RECT* fromRect, surface* to, const RECT* toRect,
                         D3DTEXTUREFILTERTYPE filter);
-    // Draws from user memory when userVertices is set, else from stream 0; indexed draws read
-    // the index buffer from startIndex with baseVertex added.
-    HRESULT draw(D3DPRIMITIVETYPE type, UINT primitives, const void* userVertices, UINT userStride,
-                 UINT startVertex, bool indexed, UINT startIndex, INT baseVertex);
+    HRESULT draw(const drawCall& call);
 
     // [SECTION] For the device's own objects
     glState& glCache() { return gl; }
@@ -85,12 +94,12 @@ public:
     int compiledPrograms() const { return programs.compiled(); }
     memoryUse memory() const; // what the device and its objects hold (inspect.h)
     int failedPrograms() const { return programs.failed(); }
-    const pixelScale& scale() const { return pixels; } // API pixels in GL (pixelscale.h)
+    const pixelScale& scale() const { return deviceScale; } // API pixels in GL (pixelscale.h)
     // The scale a surface of this usage is stored at: render targets are drawn into at the
     // device's scale; the program's own texels keep their size.
     pixelScale scaleFor(DWORD usage) const
     {
-        return (usage & D3DUSAGE_RENDERTARGET) ? pixels : pixelScale{};
+        return (usage & D3DUSAGE_RENDERTARGET) ? deviceScale : pixelScale{};
     }
 
 private:
@@ -104,8 +113,13 @@ private:
     HRESULT flushTextures(const ffKey& key);
     bool fillUniforms(); // false when the block could not be uploaded
     // D3DERR_INVALIDCALL when the draw's vertices or indices run past their buffers.
-    HRESULT checkRanges(const vertexLayout& layout, UINT count, const void* userVertices,
-                        UINT startVertex, bool indexed, UINT startIndex, INT baseVertex) const;
+    HRESULT checkRanges(const vertexLayout& layout, UINT count, const drawCall& call) const;
+    // The draw's parts: its vertices fed to the attributes (`firstVertex` becomes 0 for a copy
+    // of user memory), the program and the dirty state bound, and the GL draw.
+    HRESULT feedVertices(const drawCall& call, const vertexLayout& layout, UINT count,
+                         UINT& firstVertex);
+    HRESULT bindState(const vertexLayout& layout, D3DPRIMITIVETYPE type);
+    void issue(const drawCall& call, UINT count, UINT firstVertex);
     // Writes one debug line for each state met for the first time at a value not drawn.
     void reportUndrawn(bool pretransformed);
     std::uint64_t layoutId(const vertexLayout& layout) const;
@@ -133,7 +147,7 @@ private:
     ref<surface> autoDepth;
     float maxPointSize = 1.0f; // GL pixels
     GLint maxViewport[2] = {4096, 4096};
-    pixelScale pixels;         // the render scale the device was created with
+    pixelScale deviceScale; // the render scale the device was created with
     programCache programs;
     streamBuffer uniformStream;
     streamBuffer vertexStream;

@@ -2,6 +2,7 @@
 
 #include "platform/core/faults.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/stageops.h"
 
 #include "platform/core/debugout.h"
 
@@ -101,12 +102,14 @@ std::vector<uniformMember> uniformMembers()
     return members;
 }
 
-std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
+namespace {
+
+// [SECTION] The vertex shader, part by part
+
+// The attributes the key's vertices give, and what the vertex stage hands on.
+std::string vertexInputs(const ffKey& k)
 {
-    std::string s = glapi::shaderPrologue;
-    s += uniformDeclarations();
-    s += scale.glslConstants();
-    s += attribute(attrPosition, "vec4", "inPosition");
+    std::string s = attribute(attrPosition, "vec4", "inPosition");
     if (k.hasNormal)
         s += attribute(attrNormal, "vec3", "inNormal");
     if (k.hasDiffuse)
@@ -124,93 +127,133 @@ std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
         if (k.stages[i].texture)
             s += "out vec4 vTex" + num(i) + ";\n";
     }
-    s += "void main() {\n";
+    return s;
+}
+
+// The vertex's own colours, white and black where it has none.
+std::string vertexColours(const ffKey& k)
+{
     const std::string colourOrder = glapi::colourOrder;
-    s += k.hasDiffuse ? "    vec4 diffuse = inDiffuse" + colourOrder + ";\n"
-                      : "    vec4 diffuse = vec4(1.0);\n";
+    std::string s = k.hasDiffuse ? "    vec4 diffuse = inDiffuse" + colourOrder + ";\n"
+                                 : "    vec4 diffuse = vec4(1.0);\n";
     s += k.hasSpecular ? "    vec4 specular = inSpecular" + colourOrder + ";\n"
                        : "    vec4 specular = vec4(0.0);\n";
+    return s;
+}
 
-    if (k.pretransformed) {
-        // Screen pixels with centres on integer coordinates: GL's centres sit half a pixel
-        // further (see pixelscale.h). Rows are stored top first, so screen y is GL window y as it
-        // is. 1 / rhw is w, for perspective-correct interpolation.
-        s +=
-            "    float w = inPosition.w != 0.0 ? 1.0 / inPosition.w : 1.0;\n"
-            "    vec2 ndc = (inPosition.xy + pixelShift - viewport.xy) / viewport.zw * 2.0 - 1.0;\n"
-            "    gl_Position = vec4(ndc * w, (inPosition.z * 2.0 - 1.0) * w, w);\n"
-            "    vec4 posView = vec4(inPosition.xyz, 1.0);\n"
-            "    vec3 normalView = vec3(0.0);\n";
-    } else {
-        // Clip space as the API has it (depth 0..w, y up, centres on integer pixels) turned into
-        // GL's in this one place: y is mirrored because rows are stored top first, depth goes
-        // to -w..w, and x, y move by pixelShift (see pixelscale.h).
-        s += "    vec4 posView = worldView * vec4(inPosition.xyz, 1.0);\n"
-             "    vec4 clip = projection * posView;\n"
-             "    vec2 shift = clip.w * 2.0 * pixelShift / viewport.zw;\n"
-             "    gl_Position = vec4(clip.x + shift.x, -clip.y + shift.y,\n"
-             "                       2.0 * clip.z - clip.w, clip.w);\n";
-        s += k.hasNormal ? "    vec3 normalView = mat3(normalMatrix) * inNormal;\n"
-                         : "    vec3 normalView = vec3(0.0);\n";
-        if (k.normalize)
-            s += "    if (dot(normalView, normalView) > 0.0) normalView = normalize(normalView);\n";
-    }
+// Screen pixels with centres on integer coordinates: GL's centres sit half a pixel further (see
+// pixelscale.h). Rows are stored top first, so screen y is GL window y as it is. 1 / rhw is w,
+// for perspective-correct interpolation.
+constexpr const char* pretransformedPosition = R"(
+    float w = inPosition.w != 0.0 ? 1.0 / inPosition.w : 1.0;
+    vec2 ndc = (inPosition.xy + pixelShift - viewport.xy) / viewport.zw * 2.0 - 1.0;
+    gl_Position = vec4(ndc * w, (inPosition.z * 2.0 - 1.0) * w, w);
+    vec4 posView = vec4(inPosition.xyz, 1.0);
+    vec3 normalView = vec3(0.0);
+)";
 
-    if (k.lighting) {
-        s += "    vec4 mDiffuse = " + materialColour(k.diffuseSource, "materialDiffuse") + ";\n";
-        s += "    vec4 mAmbient = " + materialColour(k.ambientSource, "materialAmbient") + ";\n";
-        s += "    vec4 mEmissive = " + materialColour(k.emissiveSource, "materialEmissive") + ";\n";
-        s += "    vec4 mSpecular = " + materialColour(k.specularSource, "materialSpecular") + ";\n";
-        s += "    vec3 ambientSum = vec3(0.0), diffuseSum = vec3(0.0), specularSum = vec3(0.0);\n";
-        s += "    for (int i = 0; i < " + num(k.lightCount) +
-             "; ++i) {\n"
-             "        vec3 L;\n"
-             "        float attenuation = 1.0;\n"
-             "        if (int(lights[i].type) == " +
-             num(D3DLIGHT_DIRECTIONAL) +
-             ") {\n"
-             "            L = -lights[i].direction;\n"
-             "        } else {\n"
-             "            vec3 toLight = lights[i].position - posView.xyz;\n"
-             "            float d = length(toLight);\n"
-             "            if (d > lights[i].range) continue;\n"
-             "            L = d > 0.0 ? toLight / d : vec3(0.0);\n"
-             "            attenuation = 1.0 / (lights[i].attenuation.x +\n"
-             "                                 lights[i].attenuation.y * d +\n"
-             "                                 lights[i].attenuation.z * d * d);\n"
-             "            if (int(lights[i].type) == " +
-             num(D3DLIGHT_SPOT) +
-             ") {\n"
-             "                float rho = dot(-L, lights[i].direction);\n"
-             "                if (rho <= lights[i].spotCos.y) attenuation = 0.0;\n"
-             "                else if (rho < lights[i].spotCos.x)\n"
-             "                    attenuation *= pow((rho - lights[i].spotCos.y) /\n"
-             "                                       (lights[i].spotCos.x - lights[i].spotCos.y),\n"
-             "                                       lights[i].falloff);\n"
-             "            }\n"
-             "        }\n"
-             "        ambientSum += lights[i].ambient.rgb * attenuation;\n"
-             "        float nDotL = max(dot(normalView, L), 0.0);\n"
-             "        diffuseSum += lights[i].diffuse.rgb * nDotL * attenuation;\n";
-        if (k.specularEnable) {
-            // Camera space looks down +z, so a viewer at infinity lies along −z from every vertex
-            // (the documentation's (0, 0, 1) would turn H away from a surface facing the camera).
-            s += k.localViewer ? "        vec3 H = normalize(L - normalize(posView.xyz));\n"
-                               : "        vec3 H = normalize(L + vec3(0.0, 0.0, -1.0));\n";
-            s += "        if (nDotL > 0.0)\n"
-                 "            specularSum += lights[i].specular.rgb * attenuation *\n"
-                 "                           pow(max(dot(normalView, H), 0.0), materialPower);\n";
+// Clip space as the API has it (depth 0..w, y up, centres on integer pixels) turned into GL's in
+// this one place: y is mirrored because rows are stored top first, depth goes to -w..w, and x, y
+// move by pixelShift (see pixelscale.h).
+constexpr const char* transformedPosition = R"(
+    vec4 posView = worldView * vec4(inPosition.xyz, 1.0);
+    vec4 clip = projection * posView;
+    vec2 shift = clip.w * 2.0 * pixelShift / viewport.zw;
+    gl_Position = vec4(clip.x + shift.x, -clip.y + shift.y,
+                       2.0 * clip.z - clip.w, clip.w);
+)";
+
+// gl_Position, and the camera-space position and normal that lighting and coordinate
+// generation read.
+std::string vertexPosition(const ffKey& k)
+{
+    if (k.pretransformed)
+        return pretransformedPosition;
+    std::string s = transformedPosition;
+    s += k.hasNormal ? "    vec3 normalView = mat3(normalMatrix) * inNormal;\n"
+                     : "    vec3 normalView = vec3(0.0);\n";
+    if (k.normalize)
+        s += "    if (dot(normalView, normalView) > 0.0) normalView = normalize(normalView);\n";
+    return s;
+}
+
+// Each light's direction and attenuation, and its ambient and diffuse terms. A point or spot light
+// beyond its range gives nothing; a spot light's cone fades from theta to phi by the falloff.
+constexpr const char* lightTerms = R"(
+    for (int i = 0; i < lightCount; ++i) {
+        vec3 L;
+        float attenuation = 1.0;
+        if (int(lights[i].type) == lightDirectional) {
+            L = -lights[i].direction;
+        } else {
+            vec3 toLight = lights[i].position - posView.xyz;
+            float d = length(toLight);
+            if (d > lights[i].range) continue;
+            L = d > 0.0 ? toLight / d : vec3(0.0);
+            attenuation = 1.0 / (lights[i].attenuation.x +
+                                 lights[i].attenuation.y * d +
+                                 lights[i].attenuation.z * d * d);
+            if (int(lights[i].type) == lightSpot) {
+                float rho = dot(-L, lights[i].direction);
+                if (rho <= lights[i].spotCos.y) attenuation = 0.0;
+                else if (rho < lights[i].spotCos.x)
+                    attenuation *= pow((rho - lights[i].spotCos.y) /
+                                       (lights[i].spotCos.x - lights[i].spotCos.y),
+                                       lights[i].falloff);
+            }
         }
-        s += "    }\n";
-        s += "    diffuse = clamp(vec4(mEmissive.rgb + mAmbient.rgb * (globalAmbient.rgb + "
-             "ambientSum)\n"
-             "                         + mDiffuse.rgb * diffuseSum, mDiffuse.a), 0.0, 1.0);\n";
-        s += k.specularEnable ? "    specular = clamp(vec4(mSpecular.rgb * specularSum, "
-                                "mSpecular.a), 0.0, 1.0);\n"
-                              : "    specular = vec4(0.0);\n";
-    }
-    s += "    vDiffuse = diffuse;\n    vSpecular = specular;\n";
+        ambientSum += lights[i].ambient.rgb * attenuation;
+        float nDotL = max(dot(normalView, L), 0.0);
+        diffuseSum += lights[i].diffuse.rgb * nDotL * attenuation;
+)";
 
+// The half vector: toward a local viewer, or along -z for a viewer at infinity (camera space looks
+// down +z, so the documentation's (0, 0, 1) would turn H away from a surface facing the camera).
+constexpr const char* localHalfVector = "        vec3 H = normalize(L - normalize(posView.xyz));\n";
+constexpr const char* distantHalfVector = "        vec3 H = normalize(L + vec3(0.0, 0.0, -1.0));\n";
+
+constexpr const char* specularTerm = R"(
+        if (nDotL > 0.0)
+            specularSum += lights[i].specular.rgb * attenuation *
+                           pow(max(dot(normalView, H), 0.0), materialPower);
+)";
+
+constexpr const char* litDiffuse = R"(
+    diffuse = clamp(vec4(mEmissive.rgb + mAmbient.rgb * (globalAmbient.rgb + ambientSum)
+                         + mDiffuse.rgb * diffuseSum, mDiffuse.a), 0.0, 1.0);
+)";
+
+// The lit colours replace the vertex's: the material's colours (or the vertex's, as the
+// material sources say) weighted by the sums over the lights.
+std::string vertexLighting(const ffKey& k)
+{
+    // The light types as the lights' `type` holds them, and the key's count of lights.
+    std::string s = "    const int lightDirectional = " + num(D3DLIGHT_DIRECTIONAL) + ";\n";
+    s += "    const int lightSpot = " + num(D3DLIGHT_SPOT) + ";\n";
+    s += "    const int lightCount = " + num(k.lightCount) + ";\n";
+    s += "    vec4 mDiffuse = " + materialColour(k.diffuseSource, "materialDiffuse") + ";\n";
+    s += "    vec4 mAmbient = " + materialColour(k.ambientSource, "materialAmbient") + ";\n";
+    s += "    vec4 mEmissive = " + materialColour(k.emissiveSource, "materialEmissive") + ";\n";
+    s += "    vec4 mSpecular = " + materialColour(k.specularSource, "materialSpecular") + ";\n";
+    s += "    vec3 ambientSum = vec3(0.0), diffuseSum = vec3(0.0), specularSum = vec3(0.0);\n";
+    s += lightTerms;
+    if (k.specularEnable) {
+        s += k.localViewer ? localHalfVector : distantHalfVector;
+        s += specularTerm;
+    }
+    s += "    }\n";
+    s += litDiffuse;
+    s += k.specularEnable
+             ? "    specular = clamp(vec4(mSpecular.rgb * specularSum, mSpecular.a), 0.0, 1.0);\n"
+             : "    specular = vec4(0.0);\n";
+    return s;
+}
+
+// Each sampling stage's coordinates: the vertex's set or a camera-space vector, through the
+// stage's texture matrix when it has one.
+std::string vertexCoordinates(const ffKey& k)
+{
+    std::string s;
     for (int i = 0; i < k.stageCount; ++i) {
         const ffStageKey& st = k.stages[i];
         if (!st.texture)
@@ -226,38 +269,82 @@ std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
             tc = "textureMatrix[" + num(i) + "] * " + tc;
         s += "    vTex" + num(i) + " = " + tc + ";\n";
     }
+    return s;
+}
 
-    if (k.points) {
-        s += k.hasPsize ? "    float size = inPsize;\n" : "    float size = pointParams.x;\n";
-        if (k.pointScale) {
-            s += "    float De = length(posView.xyz);\n"
-                 "    size = pointParams.w * size *\n"
-                 "           sqrt(1.0 / (pointScale.x + pointScale.y * De + pointScale.z * De * "
-                 "De));\n";
-        }
-        s += "    gl_PointSize = clamp(size, pointParams.y, pointParams.z) * pixelScale;\n";
-        // Drawn through the widened viewport of the guard band: the same window position.
-        s += "    gl_Position.xy = (gl_Position.xy + pointGuard.zw * gl_Position.w) * "
-             "pointGuard.xy;\n";
-    }
+// A point's size in pixels: the vertex's or the state's, scaled by the eye distance when point
+// scaling is on, clamped, then drawn through the widened viewport of the guard band at the same
+// window position.
+constexpr const char* scaledPointSize = R"(
+    float De = length(posView.xyz);
+    size = pointParams.w * size *
+           sqrt(1.0 / (pointScale.x + pointScale.y * De + pointScale.z * De * De));
+)";
+
+constexpr const char* clampedPointSize = R"(
+    gl_PointSize = clamp(size, pointParams.y, pointParams.z) * pixelScale;
+    gl_Position.xy = (gl_Position.xy + pointGuard.zw * gl_Position.w) * pointGuard.xy;
+)";
+
+std::string vertexPointSize(const ffKey& k)
+{
+    std::string s =
+        k.hasPsize ? "    float size = inPsize;\n" : "    float size = pointParams.x;\n";
+    if (k.pointScale)
+        s += scaledPointSize;
+    s += clampedPointSize;
+    return s;
+}
+
+} // namespace
+
+std::string vertexShaderSource(const ffKey& k, const pixelScale& scale)
+{
+    std::string s = glapi::shaderPrologue;
+    s += uniformDeclarations();
+    s += scale.glslConstants();
+    s += vertexInputs(k);
+    s += "void main() {\n";
+    s += vertexColours(k);
+    s += vertexPosition(k);
+    if (k.lighting)
+        s += vertexLighting(k);
+    s += "    vDiffuse = diffuse;\n    vSpecular = specular;\n";
+    s += vertexCoordinates(k);
+    if (k.points)
+        s += vertexPointSize(k);
     s += "}\n";
     return s;
 }
 
 namespace {
 
+// A row's GLSL with its placeholders (stageops.h) filled in.
+struct placeholders {
+    std::string arg1, arg2, texture, specular;
+};
+std::string fill(const char* glsl, const placeholders& p)
+{
+    std::string out;
+    for (const char* c = glsl; *c; ++c) {
+        if (*c != '$') {
+            out += *c;
+            continue;
+        }
+        switch (*++c) {
+        case '1': out += p.arg1; break;
+        case '2': out += p.arg2; break;
+        case 't': out += p.texture; break;
+        case 's': out += p.specular; break;
+        }
+    }
+    return out;
+}
+
 // An argument's expression; `specular` is what D3DTA_SPECULAR reads.
 std::string argument(std::uint8_t arg, int stage, const std::string& specular)
 {
-    std::string v;
-    switch (arg & D3DTA_SELECTMASK) {
-    case D3DTA_DIFFUSE: v = "vDiffuse"; break;
-    case D3DTA_CURRENT: v = "current"; break;
-    case D3DTA_TEXTURE: v = "tex" + num(stage); break;
-    case D3DTA_TFACTOR: v = "textureFactor"; break;
-    case D3DTA_SPECULAR: v = specular; break;
-    default: v = "current"; break;
-    }
+    std::string v = fill(stageArgumentOf(arg).glsl, {"", "", "tex" + num(stage), specular});
     if (arg & D3DTA_ALPHAREPLICATE)
         v = v + ".aaaa";
     if (arg & D3DTA_COMPLEMENT)
@@ -269,26 +356,10 @@ std::string argument(std::uint8_t arg, int stage, const std::string& specular)
 std::string operation(std::uint8_t op, const std::string& a1, const std::string& a2,
                       const std::string& c, int stage)
 {
-    std::string x1 = a1 + "." + c, x2 = a2 + "." + c;
-    switch (op) {
-    case D3DTOP_SELECTARG1: return x1;                         // a1
-    case D3DTOP_SELECTARG2: return x2;                         // a2
-    case D3DTOP_MODULATE: return x1 + " * " + x2;              // a1 a2
-    case D3DTOP_MODULATE2X: return "2.0 * " + x1 + " * " + x2; // 2 a1 a2
-    case D3DTOP_MODULATE4X: return "4.0 * " + x1 + " * " + x2; // 4 a1 a2
-    case D3DTOP_ADD: return x1 + " + " + x2;                   // a1 + a2
-    case D3DTOP_ADDSIGNED: return x1 + " + " + x2 + " - 0.5";  // a1 + a2 − ½
-    case D3DTOP_SUBTRACT: return x1 + " - " + x2;              // a1 − a2
-    case D3DTOP_BLENDDIFFUSEALPHA:                             // lerp by diffuse alpha
-        return "mix(" + x2 + ", " + x1 + ", vDiffuse.a)";
-    case D3DTOP_BLENDTEXTUREALPHA: // lerp by texture alpha
-        return "mix(" + x2 + ", " + x1 + ", tex" + num(stage) + ".a)";
-    case D3DTOP_BLENDFACTORALPHA: // a1 f + a2 (1 − f)
-        return "mix(" + x2 + ", " + x1 + ", textureFactor.a)";
-    case D3DTOP_BLENDCURRENTALPHA: // lerp by current alpha
-        return "mix(" + x2 + ", " + x1 + ", current.a)";
-    default: return "current." + c;
-    }
+    const char* formula = stageOperationOf(op).formula;
+    if (!formula)
+        return "current." + c;
+    return fill(formula, {a1 + "." + c, a2 + "." + c, "tex" + num(stage), ""});
 }
 
 } // namespace

@@ -10,14 +10,14 @@ constexpr GLint rgba[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
 
 // clang-format off
 const formatInfo formats[] = {
-    // format           bpp internal              upload             type                    swizzle                           tex    rt     depth  alpha
-    {D3DFMT_A8R8G8B8,   4, GL_RGBA8,             glapi::bgraUpload, glapi::bgraUploadType,  {rgba[0], rgba[1], rgba[2], rgba[3]}, true,  true,  false, true},
-    {D3DFMT_X8R8G8B8,   4, GL_RGBA8,             glapi::bgraUpload, glapi::bgraUploadType,  {GL_RED, GL_GREEN, GL_BLUE, GL_ONE},  true,  true,  false, false},
-    {D3DFMT_A4R4G4B4,   2, GL_RGBA4,             glapi::bgraUpload, glapi::bgra4UploadType, {rgba[0], rgba[1], rgba[2], rgba[3]}, true,  false, false, true},
-    {D3DFMT_G16R16,     4, GL_RG16,              GL_RG,    GL_UNSIGNED_SHORT,               {GL_RED, GL_GREEN, GL_ONE, GL_ONE},   true,  true,  false, false},
-    {D3DFMT_D24S8,      4, GL_DEPTH24_STENCIL8,  0,        0,                               {rgba[0], rgba[1], rgba[2], rgba[3]}, false, false, true,  false},
-    {D3DFMT_D24X8,      4, GL_DEPTH_COMPONENT24, 0,        0,                               {rgba[0], rgba[1], rgba[2], rgba[3]}, false, false, true,  false},
-    {D3DFMT_D16,        2, GL_DEPTH_COMPONENT16, 0,        0,                               {rgba[0], rgba[1], rgba[2], rgba[3]}, false, false, true,  false},
+    // format           bpp internal              upload             type                    swizzle                               tex    rt     depth  stencil alpha
+    {D3DFMT_A8R8G8B8,   4, GL_RGBA8,             glapi::bgraUpload, glapi::bgraUploadType,  {rgba[0], rgba[1], rgba[2], rgba[3]}, true,  true,  false, false,  true},
+    {D3DFMT_X8R8G8B8,   4, GL_RGBA8,             glapi::bgraUpload, glapi::bgraUploadType,  {GL_RED, GL_GREEN, GL_BLUE, GL_ONE},  true,  true,  false, false,  false},
+    {D3DFMT_A4R4G4B4,   2, GL_RGBA4,             glapi::bgraUpload, glapi::bgra4UploadType, {rgba[0], rgba[1], rgba[2], rgba[3]}, true,  false, false, false,  true},
+    {D3DFMT_G16R16,     4, GL_RG16,              GL_RG,    GL_UNSIGNED_SHORT,               {GL_RED, GL_GREEN, GL_ONE, GL_ONE},   true,  true,  false, false,  false},
+    {D3DFMT_D24S8,      4, GL_DEPTH24_STENCIL8,  0,        0,                               {rgba[0], rgba[1], rgba[2], rgba[3]}, false, false, true,  true,   false},
+    {D3DFMT_D24X8,      4, GL_DEPTH_COMPONENT24, 0,        0,                               {rgba[0], rgba[1], rgba[2], rgba[3]}, false, false, true,  false,  false},
+    {D3DFMT_D16,        2, GL_DEPTH_COMPONENT16, 0,        0,                               {rgba[0], rgba[1], rgba[2], rgba[3]}, false, false, true,  false,  false},
 };
 // clang-format on
 

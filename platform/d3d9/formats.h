@@ -22,6 +22,7 @@ struct formatInfo {
     bool texture;      // 2D and volume textures, managed or default pool
     bool renderTarget; // level 0 of a render-target texture
     bool depthStencil; // depth-stencil surfaces
+    bool stencil;      // a depth-stencil format with stencil bits
     bool hasAlpha;
 };
 

@@ -32,14 +32,14 @@ HRESULT readBack(IDirect3DSurface9* s, std::vector<std::uint32_t>& argb)
 
 int compiledProgramCount()
 {
-    device* d = device::live();
+    device* d = device::current();
     return d ? d->compiledPrograms() : 0;
 }
 
 #ifdef QEV_FAULT_SEAM
 int failedProgramCount()
 {
-    device* d = device::live();
+    device* d = device::current();
     return d ? d->failedPrograms() : 0;
 }
 #endif
@@ -56,7 +56,7 @@ long liveGlObjectCount()
 
 memoryUse liveMemoryUse()
 {
-    device* d = device::live();
+    device* d = device::current();
     return d ? d->memory() : memoryUse{};
 }
 

@@ -1,6 +1,7 @@
 // The Direct3D object, the capabilities it reports and the reference counting of every object.
 #include "platform/core/faults.h"
 #include "platform/core/renderscale.h"
+#include "platform/d3d9/apientry.h"
 #include "platform/d3d9/caps.h"
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/formats.h"
@@ -162,9 +163,8 @@ HRESULT IDirect3D9::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focus
                                  DWORD behaviorFlags, D3DPRESENT_PARAMETERS* pp,
                                  IDirect3DDevice9** out)
 {
-    if (!out)
+    if (!qev_d3d9::clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(CreateDevice);
     if (adapter != 0 || !pp)
         return D3DERR_INVALIDCALL;

@@ -145,7 +145,7 @@ HRESULT surface::allocate()
 void surface::account(memoryUse& use) const
 {
     use.surfaceCopies += bits.size();
-    if (what == kind::backBuffer || (what == kind::depthStencil && stored)) {
+    if (what == kind::backBuffer || (what == kind::depthStencil && hasStorage)) {
         const pixelScale scale = owner ? owner->scale() : pixelScale{};
         use.glTargets += std::size_t(scale.gl(desc.Width)) * std::size_t(scale.gl(desc.Height)) *
                          std::size_t(info->bytesPerPixel);
@@ -156,7 +156,7 @@ HRESULT surface::ensureStorage()
 {
     if (container)
         return container->ensureStorage();
-    if (what != kind::depthStencil || stored)
+    if (what != kind::depthStencil || hasStorage)
         return D3D_OK;
     if (const HRESULT refused = QEV_FAULT_RESULT(TargetStorage); FAILED(refused))
         return refused;
@@ -165,7 +165,7 @@ HRESULT surface::ensureStorage()
     QEV_GL(glRenderbufferStorage(GL_RENDERBUFFER, info->internalFormat,
                                  owner->scale().gl(desc.Width), owner->scale().gl(desc.Height)));
     const HRESULT result = allocationResult();
-    stored = result == D3D_OK; // a failure is tried again at the next use
+    hasStorage = result == D3D_OK; // a failure is tried again at the next use
     return result;
 }
 
@@ -194,8 +194,8 @@ HRESULT surface::unlock()
 
 // [SECTION] texture2d
 
-texture2d::texture2d(device* o, const D3DSURFACE_DESC& level0, UINT count)
-    : deviceChild(o), top(level0), levels(count), info(findFormat(level0.Format)), shadow(count),
+texture2d::texture2d(device* o, const D3DSURFACE_DESC& first, UINT count)
+    : deviceChild(o), level0(first), levels(count), info(findFormat(first.Format)), shadow(count),
       filled(count, false), lockedRects(count, RECT{0, 0, 0, 0}), readOnly(count, false),
       surfaces(count, nullptr)
 {
@@ -213,50 +213,50 @@ void texture2d::releaseGl()
 
 void texture2d::account(memoryUse& use) const
 {
-    const pixelScale scale = owner ? owner->scaleFor(top.Usage) : pixelScale{};
+    const pixelScale scale = owner ? owner->scaleFor(level0.Usage) : pixelScale{};
     std::size_t gl = 0;
     for (UINT l = 0; l < levels; ++l) {
         use.textureCopies += shadow[l].size();
         const std::size_t k = std::size_t(l == 0 ? scale.k * storageScale : scale.k);
-        if (stored)
+        if (hasStorage)
             gl += levelWidth(l) * k * levelHeight(l) * k * std::size_t(info->bytesPerPixel);
     }
-    ((top.Usage & D3DUSAGE_RENDERTARGET) ? use.glTargets : use.glTextures) += gl;
+    ((level0.Usage & D3DUSAGE_RENDERTARGET) ? use.glTargets : use.glTextures) += gl;
 }
 
 UINT texture2d::levelWidth(UINT level) const
 {
-    return std::max(1u, top.Width >> level);
+    return std::max(1u, level0.Width >> level);
 }
 UINT texture2d::levelHeight(UINT level) const
 {
-    return std::max(1u, top.Height >> level);
+    return std::max(1u, level0.Height >> level);
 }
 
 bool texture2d::lockable() const
 {
-    if (top.Usage & D3DUSAGE_RENDERTARGET)
+    if (level0.Usage & D3DUSAGE_RENDERTARGET)
         return false;
-    return top.Pool != D3DPOOL_DEFAULT || (top.Usage & D3DUSAGE_DYNAMIC);
+    return level0.Pool != D3DPOOL_DEFAULT || (level0.Usage & D3DUSAGE_DYNAMIC);
 }
 
 HRESULT texture2d::allocate()
 {
     name = glTexture::make();
-    return (top.Usage & D3DUSAGE_RENDERTARGET) ? D3D_OK : ensureStorage();
+    return (level0.Usage & D3DUSAGE_RENDERTARGET) ? D3D_OK : ensureStorage();
 }
 
 HRESULT texture2d::ensureStorage()
 {
-    if (stored)
+    if (hasStorage)
         return D3D_OK;
     // The fault seam can refuse a render target's storage at its first use.
-    if (top.Usage & D3DUSAGE_RENDERTARGET)
+    if (level0.Usage & D3DUSAGE_RENDERTARGET)
         if (const HRESULT refused = QEV_FAULT_RESULT(TargetStorage); FAILED(refused))
             return refused;
     clearErrors();
     owner->glCache().bindTextureForUpload(GL_TEXTURE_2D, name.get());
-    const pixelScale scale = owner->scaleFor(top.Usage);
+    const pixelScale scale = owner->scaleFor(level0.Usage);
     if (levels > 1 && glapi::allocatesWholeChains()) {
         QEV_GL(glTexStorage2D(GL_TEXTURE_2D, GLsizei(levels), info->internalFormat,
                               scale.gl(levelWidth(0)), scale.gl(levelHeight(0))));
@@ -270,7 +270,7 @@ HRESULT texture2d::ensureStorage()
     QEV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1)));
     applySwizzle(GL_TEXTURE_2D, info);
     const HRESULT result = allocationResult();
-    stored = result == D3D_OK; // a failure is tried again at the next use
+    hasStorage = result == D3D_OK; // a failure is tried again at the next use
     return result;
 }
 
@@ -338,7 +338,7 @@ void texture2d::upload(UINT level, const RECT& r)
 // (uploadFiner), which a read-back would not give as the program wrote it.
 bool texture2d::keepsCopy() const
 {
-    return !glapi::readsTextureLevels || (top.Usage & D3DUSAGE_DYNAMIC) ||
+    return !glapi::readsTextureLevels || (level0.Usage & D3DUSAGE_DYNAMIC) ||
            (levels == 1 && owner->scale().k > 1);
 }
 
@@ -350,7 +350,7 @@ bool texture2d::uploadFiner(const RECT& written)
     const int k = owner->scale().k;
     if (k == 1)
         return false;
-    const LONG w = LONG(top.Width), h = LONG(top.Height);
+    const LONG w = LONG(level0.Width), h = LONG(level0.Height);
     const bool whole =
         written.left == 0 && written.top == 0 && written.right == w && written.bottom == h;
     const std::vector<std::uint8_t> fine =
@@ -372,7 +372,7 @@ bool texture2d::uploadFiner(const RECT& written)
 
 D3DSURFACE_DESC texture2d::levelDesc(UINT level) const
 {
-    D3DSURFACE_DESC d = top;
+    D3DSURFACE_DESC d = level0;
     d.Width = levelWidth(level);
     d.Height = levelHeight(level);
     return d;
@@ -380,8 +380,8 @@ D3DSURFACE_DESC texture2d::levelDesc(UINT level) const
 
 // [SECTION] volumeTexture
 
-volumeTexture::volumeTexture(device* o, const D3DVOLUME_DESC& level0, UINT count)
-    : deviceChild(o), top(level0), levels(count), info(findFormat(level0.Format)), shadow(count),
+volumeTexture::volumeTexture(device* o, const D3DVOLUME_DESC& first, UINT count)
+    : deviceChild(o), level0(first), levels(count), info(findFormat(first.Format)), shadow(count),
       lockedBoxes(count, D3DBOX{0, 0, 0, 0, 0, 0}), readOnly(count, false)
 {
 }
@@ -413,10 +413,10 @@ UINT volumeTexture::levelExtent(UINT level, UINT extent) const
 
 D3DVOLUME_DESC volumeTexture::levelDesc(UINT level) const
 {
-    D3DVOLUME_DESC d = top;
-    d.Width = levelExtent(level, top.Width);
-    d.Height = levelExtent(level, top.Height);
-    d.Depth = levelExtent(level, top.Depth);
+    D3DVOLUME_DESC d = level0;
+    d.Width = levelExtent(level, level0.Width);
+    d.Height = levelExtent(level, level0.Height);
+    d.Depth = levelExtent(level, level0.Depth);
     return d;
 }
 
@@ -437,7 +437,7 @@ HRESULT volumeTexture::allocate()
 
 HRESULT volumeTexture::lock(UINT level, D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags)
 {
-    if (!owner || !locked || level >= levels || top.Pool == D3DPOOL_DEFAULT ||
+    if (!owner || !locked || level >= levels || level0.Pool == D3DPOOL_DEFAULT ||
         lockedBoxes[level].Right != 0)
         return D3DERR_INVALIDCALL;
     D3DVOLUME_DESC d = levelDesc(level);
@@ -506,11 +506,11 @@ GLenum bufferStore::usageHint() const
 
 void bufferStore::ensureStorage(glState& gl)
 {
-    if (sized)
+    if (hasStorage)
         return;
     gl.bindCopyWriteBuffer(name.get());
     QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(length), shadow.get(), usageHint()));
-    sized = true;
+    hasStorage = true;
 }
 
 // Maps the whole GL storage for a first lock of a buffer without a copy; nested locks hand out
@@ -594,7 +594,7 @@ HRESULT bufferStore::unlock(glState& gl)
     }
     if ((lockFlags & D3DLOCK_READONLY) || lockEnd == lockBegin)
         return D3D_OK;
-    if (!sized) {
+    if (!hasStorage) {
         // The first contents: the whole copy, zeros where nothing was written.
         ensureStorage(gl);
         return D3D_OK;
@@ -620,7 +620,7 @@ void bufferStore::account(memoryUse& use) const
 {
     if (shadow)
         use.bufferCopies += length;
-    if (sized)
+    if (hasStorage)
         use.glBuffers += length;
 }
 

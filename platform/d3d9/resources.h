@@ -4,8 +4,9 @@
 // Lockable resources keep a system-memory copy (what Lock hands out) and send the locked part to
 // GL on Unlock. A 2D texture's level keeps its copy only while locked, unless it is dynamic (locked
 // again and again) or may take a finer raster (pixelscale.h): a later Lock reads the level back
-// from GL, so the images a program loads once are held by GL alone. Rows are stored top row first both in the copy and in GL (row 0 = GL row 0), so
-// an image drawn into a target and sampled later keeps its orientation with no flip anywhere.
+// from GL, so the images a program loads once are held by GL alone. Rows are stored top row
+// first both in the copy and in GL (row 0 = GL row 0), so an image drawn into a target and
+// sampled later keeps its orientation with no flip anywhere.
 #pragma once
 
 #include "platform/d3d9/d3d9.h"
@@ -86,7 +87,7 @@ public:
     GLuint texture = 0;          // colour storage: `storage` or the container's
     glTexture storage;           // the back buffer's colour storage
     glRenderbuffer renderbuffer; // depth-stencil storage
-    bool stored = false;         // the renderbuffer has its storage
+    bool hasStorage = false;     // the renderbuffer has its storage
     int level = 0;
     ref<texture2d> container;        // a texture level's texture, kept while this surface lives
     std::vector<std::uint8_t> bits; // a system-memory surface's pixels, rows top first
@@ -95,7 +96,7 @@ public:
 
 class texture2d final : public IDirect3DTexture9, public deviceChild {
 public:
-    texture2d(device* owner, const D3DSURFACE_DESC& level0, UINT levels);
+    texture2d(device* owner, const D3DSURFACE_DESC& first, UINT levels);
     ~texture2d() override;
     void releaseGl() override;
     void account(memoryUse& use) const override;
@@ -115,12 +116,12 @@ public:
     // Whether a level's copy is kept after Unlock (see resources.cpp).
     bool keepsCopy() const;
 
-    D3DSURFACE_DESC top;
+    D3DSURFACE_DESC level0;
     UINT levels;
     int storageScale = 1; // GL holds level 0 this many times larger than its size
     const formatInfo* info;
     glTexture name;
-    bool stored = false; // GL has its storage
+    bool hasStorage = false;                       // GL has its storage
     std::vector<std::vector<std::uint8_t>> shadow; // per level, while locked (or kept, keepsCopy)
     std::vector<bool> filled;                      // per level: something was sent to GL
     std::vector<RECT> lockedRects;                 // per level; right == 0 when not locked
@@ -130,7 +131,7 @@ public:
 
 class volumeTexture final : public IDirect3DVolumeTexture9, public deviceChild {
 public:
-    volumeTexture(device* owner, const D3DVOLUME_DESC& level0, UINT levels);
+    volumeTexture(device* owner, const D3DVOLUME_DESC& first, UINT levels);
     ~volumeTexture() override;
     void releaseGl() override;
     void account(memoryUse& use) const override;
@@ -141,7 +142,7 @@ public:
     HRESULT lock(UINT level, D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags);
     HRESULT unlock(UINT level);
 
-    D3DVOLUME_DESC top;
+    D3DVOLUME_DESC level0;
     UINT levels;
     const formatInfo* info;
     glTexture name;
@@ -177,7 +178,7 @@ public:
     std::unique_ptr<std::uint8_t[], freeBytes> shadow;
     std::uint8_t* mapped = nullptr; // the GL storage while a copyless buffer is locked
     UINT length = 0;
-    bool sized = false; // the GL buffer has its storage
+    bool hasStorage = false; // the GL buffer has its storage
     int lockCount = 0; // nested locks send their union on the last Unlock
     UINT lockBegin = 0, lockEnd = 0;
     DWORD lockFlags = 0;

@@ -1,6 +1,7 @@
 #include "platform/d3d9/stateblock.h"
 
 #include "platform/core/faults.h"
+#include "platform/d3d9/apientry.h"
 #include "platform/d3d9/device.h"
 
 namespace qev_d3d9 {
@@ -16,9 +17,8 @@ using qev_d3d9::stateBlock;
 
 HRESULT IDirect3DDevice9::CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** out)
 {
-    if (!out)
+    if (!qev_d3d9::clearOut(out))
         return D3DERR_INVALIDCALL;
-    *out = nullptr;
     QEV_FAULT(CreateStateBlock);
     if (type != D3DSBT_ALL)
         return D3DERR_INVALIDCALL;

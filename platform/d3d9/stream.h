@@ -1,6 +1,7 @@
-// A GL buffer written front to back for data that lives one draw: uniform blocks and vertices or
-// indices drawn from user memory. Written regions are never touched again until the buffer
-// wraps, and a wrap orphans the storage, so no write waits for the GPU.
+// A GL buffer written front to back for data that lives one draw: the uniform blocks, and the
+// vertices of draws from user memory. A written region is not written again before the buffer
+// wraps, and a wrap (or data larger than the whole buffer, which grows it) gives the buffer fresh
+// storage, so no write waits for a draw still reading the old.
 #pragma once
 
 #include "platform/d3d9/globject.h"

@@ -585,6 +585,87 @@ TEST_F(resources, SurfaceLevelsDescribeTheirLevelAndKeepTheTextureAlive)
     EXPECT_EQ(s->Release(), 0u);
 }
 
+// Every entry with an output clears it before it can fail, through its arguments or the fault
+// seam: the caller's pointer never keeps what it held, and never receives the bound object.
+TEST_F(resources, FailedCallsLeaveTheirOutputsCleared)
+{
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+              D3D_OK);
+    ASSERT_EQ(dev->SetTexture(0, texture), D3D_OK);
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(dev->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    ASSERT_EQ(dev->SetVertexDeclaration(declaration), D3D_OK);
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &buffer, nullptr), D3D_OK);
+
+    const auto as = [](void** out) { return reinterpret_cast<IDirect3DSurface9**>(out); };
+    const auto asTexture = [](void** out) {
+        return reinterpret_cast<IDirect3DBaseTexture9**>(out);
+    };
+    const struct {
+        const char* call;
+        bool throughSeam; // failed by the seam at `point`, else by its arguments
+        fault point;
+        std::function<HRESULT(void**)> make;
+    } cases[] = {
+        {"GetTexture", true, fault::GetTexture,
+         [&](void** o) { return dev->GetTexture(0, asTexture(o)); }},
+        {"GetTexture past the last stage", false, fault::GetTexture,
+         [&](void** o) { return dev->GetTexture(8, asTexture(o)); }},
+        {"GetVertexDeclaration", true, fault::GetVertexDeclaration,
+         [&](void** o) {
+             return dev->GetVertexDeclaration(reinterpret_cast<IDirect3DVertexDeclaration9**>(o));
+         }},
+        {"GetSurfaceLevel", true, fault::GetSurfaceLevel,
+         [&](void** o) { return texture->GetSurfaceLevel(0, as(o)); }},
+        {"GetSurfaceLevel past the last level", false, fault::GetSurfaceLevel,
+         [&](void** o) { return texture->GetSurfaceLevel(1, as(o)); }},
+        {"GetBackBuffer", true, fault::GetBackBuffer,
+         [&](void** o) { return dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, as(o)); }},
+        {"GetBackBuffer of another swap chain", false, fault::GetBackBuffer,
+         [&](void** o) { return dev->GetBackBuffer(1, 0, D3DBACKBUFFER_TYPE_MONO, as(o)); }},
+        {"GetRenderTarget", true, fault::GetRenderTarget,
+         [&](void** o) { return dev->GetRenderTarget(0, as(o)); }},
+        {"GetRenderTarget of another index", false, fault::GetRenderTarget,
+         [&](void** o) { return dev->GetRenderTarget(1, as(o)); }},
+        {"GetDepthStencilSurface", true, fault::GetDepthStencilSurface,
+         [&](void** o) { return dev->GetDepthStencilSurface(as(o)); }},
+        {"Lock", true, fault::Lock, [&](void** o) { return buffer->Lock(0, 0, o, 0); }},
+        {"CreateTexture", true, fault::CreateTexture,
+         [&](void** o) {
+             return dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                       reinterpret_cast<IDirect3DTexture9**>(o), nullptr);
+         }},
+        {"CreateVertexDeclaration", true, fault::CreateVertexDeclaration,
+         [&](void** o) {
+             return dev->CreateVertexDeclaration(
+                 elements, reinterpret_cast<IDirect3DVertexDeclaration9**>(o));
+         }},
+        {"CreateStateBlock", true, fault::CreateStateBlock,
+         [&](void** o) {
+             return dev->CreateStateBlock(D3DSBT_ALL, reinterpret_cast<IDirect3DStateBlock9**>(o));
+         }},
+    };
+    int held = 0;
+    for (const auto& c : cases) {
+        if (c.throughSeam)
+            faultseam::failNext(c.point, E_FAIL);
+        void* out = &held; // what the caller's pointer held before the call
+        const HRESULT hr = c.make(&out);
+        EXPECT_EQ(hr, c.throughSeam ? E_FAIL : D3DERR_INVALIDCALL) << c.call;
+        EXPECT_EQ(out, nullptr) << c.call;
+    }
+    faultseam::reset();
+    dev->SetTexture(0, nullptr);
+    dev->SetVertexDeclaration(nullptr);
+    EXPECT_EQ(buffer->Release(), 0u);
+    EXPECT_EQ(declaration->Release(), 0u);
+    EXPECT_EQ(texture->Release(), 0u);
+}
+
 TEST_F(resources, DepthSurfacesAndBackBufferAreTheOnesCreated)
 {
     IDirect3DSurface9* depth = nullptr;
@@ -826,7 +907,8 @@ TEST_F(resources, TargetStorageRefusedAtFirstUseFailsThatUseOnly)
 // render target, which is no part of it.
 TEST_F(resources, StateBlockAppliesWhatItCaptured)
 {
-    IDirect3DTexture9* texture = makeTexture(dev, 4, 4, {0xFFFFFFFF});
+    IDirect3DTexture9* texture =
+        makeTexture(dev, 4, 4, std::vector<std::uint32_t>(4 * 4, 0xFFFFFFFF));
     IDirect3DTexture9* target = nullptr;
     ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
                                  D3DPOOL_DEFAULT, &target, nullptr),

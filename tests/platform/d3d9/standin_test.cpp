@@ -41,6 +41,38 @@ TEST_F(standIn, ClearOfStencilReachesTheStencilBuffer)
     EXPECT_EQ(at(4, 4) & 0xFFFFFF, 0u); // depth 0.5 still there
 }
 
+// Only a format with stencil bits clears stencil; every depth format clears and tests depth, so
+// a depth-only surface is attached as depth alone.
+TEST_F(standIn, StencilClearsNeedAFormatWithStencilAndDepthWorksOnEveryFormat)
+{
+    const struct {
+        D3DFORMAT format;
+        HRESULT stencilClear;
+    } cases[] = {
+        {D3DFMT_D24S8, D3D_OK},
+        {D3DFMT_D24X8, D3DERR_INVALIDCALL},
+        {D3DFMT_D16, D3DERR_INVALIDCALL},
+    };
+    dev->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    for (const auto& c : cases) {
+        IDirect3DSurface9* depth = nullptr;
+        ASSERT_EQ(dev->CreateDepthStencilSurface(width, height, c.format, D3DMULTISAMPLE_NONE, 0,
+                                                 TRUE, &depth, nullptr),
+                  D3D_OK);
+        ASSERT_EQ(dev->SetDepthStencilSurface(depth), D3D_OK);
+        EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0x5A), c.stencilClear)
+            << c.format;
+        EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 0.5f, 0), D3D_OK);
+        drawRect(dev, 0, 0, 32, 32, 0xFFFFFFFF, 0, 0, 1, 1, 0.6f);  // behind the cleared depth
+        drawRect(dev, 32, 0, 64, 32, 0xFFFFFFFF, 0, 0, 1, 1, 0.4f); // in front of it
+        grab();
+        EXPECT_EQ(at(4, 4) & 0xFFFFFF, 0u) << c.format;
+        EXPECT_EQ(at(36, 4) & 0xFFFFFF, 0xFFFFFFu) << c.format;
+        dev->SetDepthStencilSurface(shared().depth);
+        EXPECT_EQ(depth->Release(), 0u);
+    }
+}
+
 TEST_F(standIn, ProgramsCompileOncePerStateCombination)
 {
     dev->SetRenderState(D3DRS_LIGHTING, FALSE);
