@@ -260,69 +260,83 @@ void progress::finish()
 
 // [SECTION] The farm
 
-int runFarm(const options& o)
-{
-    const long count = frameCount(o);
-    const fs::path partsFolder = o.video.empty() ? fs::path() : fs::path(o.video + ".parts");
-    std::error_code e;
-    const fs::path made = partsFolder.empty() ? fs::path(o.out) : partsFolder;
-    if (!partsFolder.empty())
-        fs::remove_all(partsFolder, e); // an earlier farm's, stopped before it could remove it
-    if (!made.empty()) {
-        fs::create_directories(made, e);
-        if (e) {
-            std::fprintf(stderr, "qev-capture: cannot make the folder %s: %s\n",
-                         made.string().c_str(), e.message().c_str());
-            return 1;
-        }
-    }
-    const auto removeParts = [&] {
-        if (!partsFolder.empty())
-            fs::remove_all(partsFolder, e);
-    };
+namespace {
 
-    const double start = now();
-    std::vector<capturehost::worker> workers(std::size_t(o.jobs));
-    int failed = 0; // the first part that failed, from 1
-    for (int p = 1; p <= o.jobs; ++p) {
+// The folder the farm writes into (the PNG sequence's, or the video's parts, emptied of an
+// earlier farm's that was stopped before it could remove them); false, said, when it cannot be.
+bool makeFarmFolder(const options& o, const fs::path& partsFolder)
+{
+    std::error_code e;
+    if (!partsFolder.empty())
+        fs::remove_all(partsFolder, e);
+    const fs::path folder = partsFolder.empty() ? fs::path(o.out) : partsFolder;
+    if (folder.empty())
+        return true;
+    fs::create_directories(folder, e);
+    if (e)
+        std::fprintf(stderr, "qev-capture: cannot make the folder %s: %s\n",
+                     folder.string().c_str(), e.message().c_str());
+    return !e;
+}
+
+// Starts a worker for each part and watches them to their end, stopping the others when one
+// fails or a signal comes; returns the first part (from 1) that failed or could not start, or 0.
+int runWorkers(const options& o, const fs::path& partsFolder,
+               std::vector<capturehost::worker>& workers)
+{
+    int failed = 0;
+    workers.resize(std::size_t(o.jobs));
+    for (int p = 1; p <= o.jobs && !failed; ++p) {
         if (!capturehost::startWorker(workerArguments(o, p, o.jobs, partsFolder), workers[p - 1])) {
             std::fprintf(stderr, "qev-capture: cannot start the worker of %s\n",
                          partName(o, p).c_str());
             workers.resize(std::size_t(p - 1));
             failed = p;
-            break;
         }
     }
-    progress shown(count);
-    bool stopping = failed != 0;
-    for (;;) {
-        if (stopping)
+    progress shown(frameCount(o));
+    for (bool running = true; running;) {
+        if (failed || stopSignal)
             for (const capturehost::worker& w : workers)
                 capturehost::stopWorker(w);
         capturehost::watchWorkers(workers, 250);
         long done = 0;
-        bool running = false;
+        running = false;
         for (std::size_t i = 0; i < workers.size(); ++i) {
             done += workers[i].frames;
             running |= workers[i].status < 0;
-            if (workers[i].status > 0 && !failed && !stopSignal) {
+            if (workers[i].status > 0 && !failed && !stopSignal)
                 failed = int(i) + 1;
-                stopping = true;
-            }
         }
-        stopping |= stopSignal != 0;
         shown.show(done);
-        if (!running)
-            break;
     }
     shown.finish();
-    const long done = std::accumulate(workers.begin(), workers.end(), 0L,
-                                      [](long n, const capturehost::worker& w) { return n + w.frames; });
+    return failed;
+}
+
+} // namespace
+
+int runFarm(const options& o)
+{
+    const fs::path partsFolder = o.video.empty() ? fs::path() : fs::path(o.video + ".parts");
+    if (!makeFarmFolder(o, partsFolder))
+        return 1;
+    const auto removeParts = [&] {
+        std::error_code ignored;
+        if (!partsFolder.empty())
+            fs::remove_all(partsFolder, ignored);
+    };
+    const double start = now();
+    std::vector<capturehost::worker> workers;
+    const int failed = runWorkers(o, partsFolder, workers);
     const std::string kept = o.video.empty() ? (o.out.empty() ? "nothing was being written"
                                                               : "the frames finished are kept")
                                              : "no video is written";
     if (stopSignal) {
         removeParts();
+        const long done = std::accumulate(
+            workers.begin(), workers.end(), 0L,
+            [](long n, const capturehost::worker& w) { return n + w.frames; });
         std::fprintf(stderr, "qev-capture: stopped by signal %d after %ld frames; %s\n",
                      int(stopSignal), done, kept.c_str());
         return 128 + int(stopSignal);
@@ -341,6 +355,7 @@ int runFarm(const options& o)
         if (!joined)
             return 1;
     }
+    const long count = frameCount(o);
     const double elapsed = now() - start;
     std::printf("%ld frames of %d x %d in %.3f s: %.1f frames/s in %d processes\n", count,
                 demoDisplay.width * o.scale, demoDisplay.height * o.scale, elapsed,
