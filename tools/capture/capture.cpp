@@ -377,19 +377,25 @@ struct frameTimes {
 // [SECTION] Where the frames go
 
 // ffmpeg reading raw frames from a pipe into `file`, with the soundtrack from the range's start
-// when the music file is there and `withMusic`.
-FILE* openVideo(const options& o, const frameBuffer& frame, const fs::path& file, bool withMusic)
+// when the music file is there and this is no part. A part's encoder has its share of the cores
+// (one thread when the parts fill them): x264's own choice, 1.5 threads a core with a frame in
+// flight each, is 1.6 GB at scale 4, and fifteen of them beside their renderers outgrow a 24 GiB
+// machine.
+FILE* openVideo(const options& o, const frameBuffer& frame, const fs::path& file)
 {
     char command[4096];
     std::error_code e;
-    const bool music = withMusic && fs::is_regular_file("brumvalp.mp3", e);
+    const bool music = o.parts == 0 && fs::is_regular_file("brumvalp.mp3", e);
     const std::string audio =
         music ? " -ss " + std::to_string(std::max(o.from, 0.0)) + " -i brumvalp.mp3" : "";
+    const std::string threads =
+        o.parts ? " -threads " + std::to_string(std::max(1, capturehost::cores() / o.parts)) : "";
     std::snprintf(command, sizeof command,
                   "ffmpeg -y -loglevel error -f rawvideo -pix_fmt bgra -s %dx%d -framerate %.9g "
-                  "-i -%s -map 0:v%s -c:v libx264 -pix_fmt yuv420p%s '%s'",
+                  "-i -%s -map 0:v%s -c:v libx264%s -pix_fmt yuv420p%s '%s'",
                   frame.width, frame.height, o.fps, audio.c_str(), music ? " -map 1:a" : "",
-                  music ? " -c:a aac -shortest" : "", writingName(file).string().c_str());
+                  threads.c_str(), music ? " -c:a aac -shortest" : "",
+                  writingName(file).string().c_str());
     std::printf("%s\n", command);
     return capturehost::openPipe(command);
 }
@@ -413,7 +419,7 @@ public:
     {
         if (videoFile.empty())
             return true;
-        video = openVideo(o, frame, videoFile, o.parts == 0);
+        video = openVideo(o, frame, videoFile);
         if (!video)
             std::fprintf(stderr, "qev-capture: cannot start ffmpeg\n");
         return video != nullptr;

@@ -64,6 +64,7 @@ private:
     bool drawn = false;
     double start;
     double last = -1.0;
+    long shownDone = -1;
 };
 
 // A range split among o.jobs worker processes (the options already checked), and the joining of

@@ -240,9 +240,10 @@ progress::progress(long total) : total(total), terminal(capturehost::outputIsTer
 void progress::show(long done)
 {
     const double t = now();
-    if (!terminal || (t - last < 0.25 && done < total))
+    if (!terminal || done == shownDone || (t - last < 0.25 && done < total))
         return;
     last = t;
+    shownDone = done;
     const double rate = double(done) / std::max(t - start, 1e-9);
     const long left = rate > 0 ? std::lround(double(total - done) / rate) : 0;
     std::printf("\r%ld/%ld frames  %.1f frames/s  %ld:%02ld left ", done, total, rate, left / 60,
