@@ -101,6 +101,11 @@ constexpr double warmUpStep = 1.0 / 30.0;
 // The unsaved frame `step` before scene time t: draw it, then the frame at t.
 void drawWarmUpFrame(content& c, double t, double step = warmUpStep);
 
+// Advances the program's random sequence by what drawing a frame at t takes from it (the
+// tunnel's flicker draws once a frame), without drawing: a capture that starts a range part-way
+// gives its first frame the sequence the continuous run would have.
+void skipRandomDrawsOf(float t);
+
 // The two scenes (tunnel.cpp, cloud.cpp).
 void tunnelScene(content& c, float t);
 void cloudScene(content& c, float t);

@@ -13,6 +13,7 @@
 #include "demo/playmusic.h"
 #include "demo/timeline.h"
 #include "platformextras.h"
+#include "texgen/random.h"
 #include "texgen/texgen.h"
 
 #include <cstdint>
@@ -147,6 +148,12 @@ void drawFrame(content& c, float t)
 void drawWarmUpFrame(content& c, double t, double step)
 {
     drawFrame(c, float(t - step));
+}
+
+void skipRandomDrawsOf(float t)
+{
+    if (sceneAt(t) == scene::tunnel)
+        qev::rand(); // the flicker's draw
 }
 
 // [SECTION] Loop

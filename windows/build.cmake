@@ -52,20 +52,21 @@ set_property(SOURCE ${windows_dir}/qev.rc APPEND PROPERTY OBJECT_DEPENDS
 
 # The capture tool (the Linux build's source, with host_windows.cpp); its PNG writer is stb's.
 set(capture_dir ${PROJECT_SOURCE_DIR}/tools/capture)
-set(capture_sources ${capture_dir}/capture.cpp ${capture_dir}/growth.cpp
+set(capture_sources ${capture_dir}/capture.cpp ${capture_dir}/farm.cpp ${capture_dir}/growth.cpp
     ${capture_dir}/host_windows.cpp)
 add_executable(qev-capture ${capture_sources})
 target_include_directories(qev-capture SYSTEM PRIVATE ${STB_INCLUDE_DIR})
 target_link_libraries(qev-capture PRIVATE qev_demo psapi)
 # The data sits beside the program in the folder scripts/build-windows makes.
-target_compile_definitions(qev-capture PRIVATE QEV_DATA_FROM_BIN=".")
+target_compile_definitions(qev-capture PRIVATE QEV_DATA_FROM_BIN="." QEV_VERSION="${PROJECT_VERSION}")
 
 # For the tests only, not shipped: the same capture tool over the D3DX runtime's loader
 # (runtimeloader.cpp), whose frames the tests hold against ours.
 add_executable(qev-capture-runtime-loader ${capture_sources} ${windows_dir}/runtimeloader.cpp)
 target_include_directories(qev-capture-runtime-loader SYSTEM PRIVATE ${STB_INCLUDE_DIR})
 target_link_libraries(qev-capture-runtime-loader PRIVATE qev_demo psapi)
-target_compile_definitions(qev-capture-runtime-loader PRIVATE QEV_DATA_FROM_BIN=".")
+target_compile_definitions(qev-capture-runtime-loader PRIVATE QEV_DATA_FROM_BIN="."
+                           QEV_VERSION="${PROJECT_VERSION}")
 
 # The Direct3D 9 read-back suites for Wine's implementation (scripts/test-windows).
 option(QEV_WINDOWS_TESTS "Build the Direct3D 9 read-back suites for Windows" OFF)

@@ -4,6 +4,8 @@
 
 #include <psapi.h>
 
+#include <io.h>
+
 #include <vector>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -80,8 +82,9 @@ std::vector<ownedMemory> memoryByOwner()
 }
 
 std::vector<unsigned char> encodePng(const std::uint32_t* argb, int width, int height,
-                                     std::string& error)
+                                     std::string& error, bool fast)
 {
+    stbi_write_png_compression_level = fast ? 1 : 8; // 8: stb's own default
     std::vector<unsigned char> rgb(std::size_t(width) * std::size_t(height) * 3);
     for (std::size_t i = 0; i < rgb.size() / 3; ++i) {
         rgb[3 * i + 0] = static_cast<unsigned char>(argb[i] >> 16);
@@ -100,5 +103,32 @@ std::vector<unsigned char> encodePng(const std::uint32_t* argb, int width, int h
     }
     return png;
 }
+
+bool outputIsTerminal()
+{
+    return _isatty(_fileno(stdout)) != 0;
+}
+
+// A range renders in one process here: no farm.
+int cores()
+{
+    return 1;
+}
+
+bool farmsHere()
+{
+    return false;
+}
+
+bool startWorker(const std::vector<std::string>&, worker&)
+{
+    return false;
+}
+
+void watchWorkers(std::vector<worker>&, int) {}
+
+void stopWorker(const worker&) {}
+
+void frameFinished() {}
 
 } // namespace capturehost

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -77,8 +78,13 @@ protected:
     // Runs the tool in the data folder; returns its exit status and keeps its output.
     int run(const std::string& arguments, const std::string& environment = "")
     {
-        const std::string command = "cd '" + dir.string() + "' && " + environment + " '" +
-                                    toolPath + "' " + arguments + " > capture.log 2>&1";
+        return shell(environment + " '" + toolPath + "' " + arguments);
+    }
+
+    // Runs a shell command in the data folder, as run() does.
+    int shell(const std::string& line)
+    {
+        const std::string command = "cd '" + dir.string() + "' && " + line + " > capture.log 2>&1";
         const int status = std::system(command.c_str());
         std::ifstream in(dir / "capture.log");
         std::stringstream text;
@@ -321,7 +327,7 @@ TEST_F(capture, videoPipesRawFramesAndTheSoundtrackToFfmpeg)
     fs::permissions(dir / "bin/ffmpeg", fs::perms::owner_all);
     const std::string path = "PATH='" + (dir / "bin").string() + ":/usr/bin:/bin'";
 
-    ASSERT_EQ(run("--from 2 --to 2.5 --fps 10 --video clip.mp4", path), 0) << log;
+    ASSERT_EQ(run("--from 2 --to 2.5 --fps 10 --jobs 1 --video clip.mp4", path), 0) << log;
     EXPECT_EQ(fs::file_size(dir / "ffmpeg.raw"), 5u * 640 * 480 * 4);
     std::ifstream silent(dir / "ffmpeg.args");
     std::string args((std::istreambuf_iterator<char>(silent)), std::istreambuf_iterator<char>());
@@ -331,14 +337,14 @@ TEST_F(capture, videoPipesRawFramesAndTheSoundtrackToFfmpeg)
 
     // With the soundtrack there, it joins from the range's start.
     std::ofstream(dir / "brumvalp.mp3") << "not really music";
-    ASSERT_EQ(run("--from 2 --to 2.5 --fps 10 --video clip.mp4", path), 0) << log;
+    ASSERT_EQ(run("--from 2 --to 2.5 --fps 10 --jobs 1 --video clip.mp4", path), 0) << log;
     std::ifstream withMusic(dir / "ffmpeg.args");
     args.assign((std::istreambuf_iterator<char>(withMusic)), std::istreambuf_iterator<char>());
     EXPECT_NE(args.find("-ss 2.000000 -i brumvalp.mp3"), std::string::npos) << args;
     EXPECT_NE(args.find("-map 1:a"), std::string::npos) << args;
 
     // At a scale, the frames go at the scaled size.
-    ASSERT_EQ(run("--from 2 --to 2.2 --fps 10 --scale 2 --video clip.mp4", path), 0) << log;
+    ASSERT_EQ(run("--from 2 --to 2.2 --fps 10 --jobs 1 --scale 2 --video clip.mp4", path), 0) << log;
     EXPECT_EQ(fs::file_size(dir / "ffmpeg.raw"), 2u * 1280 * 960 * 4);
     std::ifstream scaled(dir / "ffmpeg.args");
     args.assign((std::istreambuf_iterator<char>(scaled)), std::istreambuf_iterator<char>());
@@ -417,7 +423,7 @@ TEST_F(capture, fullDiskIsAFailureThatKeepsTheFinishedFrames)
 {
     writeAll(0xFF000000);
     ASSERT_TRUE(writeImage(dir / "data/zefhead.png", 0xFFFFFF00));
-    const std::string range = "--from 36 --to 37 --fps 10 --out ";
+    const std::string range = "--from 36 --to 37 --fps 10 --jobs 1 --out ";
     ASSERT_EQ(run(range + "reference"), 0) << log;
     // Room for the first four frames and half of the fifth.
     std::size_t room = 0;
@@ -451,7 +457,7 @@ TEST_F(capture, fullDiskIsAFailureThatKeepsTheFinishedFrames)
         // The video: ffmpeg says the system's reason, the tool which file, and nothing is left.
         smallDisk disk(dir / "full", page);
         ASSERT_TRUE(disk.mounted);
-        EXPECT_EQ(run("--from 0 --to 30 --fps 30 --video full/clip.mp4"), 1) << log;
+        EXPECT_EQ(run("--from 0 --to 30 --fps 30 --jobs 1 --video full/clip.mp4"), 1) << log;
         EXPECT_NE(log.find("No space left on device"), std::string::npos) << log;
         EXPECT_NE(log.find("qev-capture: cannot write full/clip.mp4: ffmpeg"), std::string::npos)
             << log;
@@ -479,7 +485,7 @@ TEST_F(capture, signalMidRangeKeepsTheFinishedFramesWhole)
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         fs::remove_all(dir / "frames");
-        const pid_t tool = start({"--from", "36", "--to", "136", "--fps", "10", "--out", "frames"});
+        const pid_t tool = start({"--from", "36", "--to", "136", "--fps", "10", "--jobs", "1", "--out", "frames"});
         if (!waitFor(dir / "frames/frame-00003.png"))
             kill(tool, SIGKILL);
         kill(tool, signal);
@@ -515,7 +521,7 @@ TEST_F(capture, signalMidVideoKeepsItOnlyAsPartialWithTheSoundCutToIt)
                            (dir / "brumvalp.mp3").string() + "'")
                               .c_str()),
               0);
-    const pid_t tool = start({"--from", "0", "--to", "100", "--fps", "30", "--video", "clip.mp4"});
+    const pid_t tool = start({"--from", "0", "--to", "100", "--fps", "30", "--jobs", "1", "--video", "clip.mp4"});
     if (!waitFor(dir / "clip.writing.mp4"))
         kill(tool, SIGKILL);
     sleep(1);
@@ -672,10 +678,190 @@ TEST_F(capture, refusesMalformedCommandLines)
           // Times beyond what the 32-bit scene time holds to a millisecond, and frame counts too
           // large to round.
           "--time 16383.5", "--time -1e10", "--from 0 --to 1e300 --fps 1e300",
-          "--from 0 --to 100 --fps 1e300", "--long-run 1e300", "--long-run 9 --pass -1e300"}) {
+          "--from 0 --to 100 --fps 1e300", "--long-run 1e300", "--long-run 9 --pass -1e300",
+          // An extension it does not write, and the farm's options where they do not belong.
+          "--time 3 --out x.jpg", "--time 3 --out frame", "--from 0 --to 1 --jobs 0",
+          "--from 0 --to 1 --jobs 2.5", "--time 3 --jobs 2", "--from 0 --to 1 --part 3/2",
+          "--from 0 --to 1 --part 1/2 --jobs 2", "--from 0 --to 1 --fps 2 --part 1/3",
+          "--from 0 --to 1 --startup --jobs 2", "--join", "--join parts",
+          "--join parts --from 0 --to 1 --video v.mp4"}) {
         EXPECT_EQ(run(arguments), 2) << arguments;
         EXPECT_NE(log.find("usage"), std::string::npos) << arguments;
+        // One line, the tool's, and nothing written.
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_EQ(log.rfind("qev-capture: ", 0), 0u) << log;
+        EXPECT_FALSE(fs::exists(dir / "x.jpg"));
     }
+}
+
+TEST_F(capture, answersHelpAndVersionAndNamesWhatItWrote)
+{
+    ASSERT_EQ(run("--help"), 0) << log;
+    for (const char* option : {"usage: qev-capture --time T", "--jobs N", "--part I/N", "--join"})
+        EXPECT_NE(log.find(option), std::string::npos) << option << " in\n" << log;
+    ASSERT_EQ(run("--version"), 0) << log;
+    EXPECT_EQ(log.rfind("qev-capture 1.", 0), 0u) << log;
+
+    writeAll(0xFF000000);
+    // --time without --out writes capture.png in the working folder and says where.
+    ASSERT_EQ(run("--time 3"), 0) << log;
+    EXPECT_NE(log.find("qev-capture: wrote " + (dir / "capture.png").string() + "\n"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(fs::exists(dir / "capture.png"));
+    ASSERT_EQ(run("--time 3 --out one.png"), 0) << log;
+    EXPECT_NE(log.find("qev-capture: wrote one.png\n"), std::string::npos) << log;
+    for (const char* jobs : {"1", "2"}) {
+        ASSERT_EQ(run(std::string("--from 3 --to 3.3 --fps 10 --out seq --jobs ") + jobs), 0) << log;
+        EXPECT_NE(log.find("qev-capture: wrote seq/frame-00000.png to frame-00002.png\n"),
+                  std::string::npos)
+            << log;
+    }
+    // On a pipe, no progress: the output ends with the summary and the file's name.
+    EXPECT_EQ(log.find("frames/s  "), std::string::npos) << log;
+}
+
+// [SECTION] Farm
+
+// The frames of `folder` by name.
+std::vector<std::string> framesOf(const fs::path& folder)
+{
+    std::vector<fs::path> files = filesWith(folder, "frame-");
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> names;
+    for (const fs::path& f : files)
+        names.push_back(f.filename().string());
+    return names;
+}
+
+// Parts that start in the tunnel (whose flicker draws from the random sequence), at the scene
+// change at 20 s, in the cloud and in the second tunnel, over a range that crosses 20, 50 and
+// 64 s: seven parts of eight frames, starting at 20, 28, 36, 44, 52 and 60 s.
+TEST_F(capture, farmFramesAreTheOneProcessFramesByteForByte)
+{
+    writeAll(0xFF404040);
+    ASSERT_TRUE(writeImage(dir / "intehakkors5.png", 0xFFFFFFFF)); // the sprites: a bright glow
+    const std::string range = "--from 12 --to 68 --fps 1 --out ";
+    ASSERT_EQ(run(range + "one --jobs 1"), 0) << log;
+    ASSERT_EQ(run(range + "seven --jobs 7"), 0) << log;
+    EXPECT_NE(log.find("56 frames of 640 x 480"), std::string::npos) << log;
+    EXPECT_NE(log.find("in 7 processes"), std::string::npos) << log;
+    const std::vector<std::string> frames = framesOf(dir / "one");
+    ASSERT_EQ(frames.size(), 56u);
+    EXPECT_EQ(framesOf(dir / "seven"), frames);
+    for (const std::string& name : frames)
+        EXPECT_TRUE(contents(dir / "seven" / name) == contents(dir / "one" / name)) << name;
+    // The tunnel's frames do differ from one another (the test would pass on a still picture).
+    EXPECT_TRUE(contents(dir / "one/frame-00040.png") != contents(dir / "one/frame-00041.png"));
+}
+
+// ffprobe's count of a video's frames, and the largest departure of the steps between its
+// frames' times (in presentation order) from 1 / fps.
+struct videoFrames {
+    int count = 0;
+    double worstStep = 0.0;
+};
+
+videoFrames probeFrames(const fs::path& video, double fps)
+{
+    const std::string command = "ffprobe -v error -select_streams v:0 -show_entries frame=pts_time "
+                                "-of csv=p=0 '" + video.string() + "'";
+    FILE* probe = popen(command.c_str(), "r");
+    std::vector<double> times;
+    double t = 0;
+    char line[128];
+    while (probe && std::fgets(line, sizeof line, probe))
+        if (std::sscanf(line, "%lf", &t) == 1)
+            times.push_back(t);
+    if (probe)
+        pclose(probe);
+    std::sort(times.begin(), times.end());
+    videoFrames f;
+    f.count = int(times.size());
+    for (std::size_t i = 1; i < times.size(); ++i)
+        f.worstStep = std::max(f.worstStep, std::fabs(times[i] - times[i - 1] - 1.0 / fps));
+    return f;
+}
+
+bool have(const char* programs)
+{
+    return std::system(("for p in " + std::string(programs) +
+                        "; do command -v $p > /dev/null 2>&1 || exit 1; done")
+                           .c_str()) == 0;
+}
+
+// Parts made by GNU parallel's local jobs, each into a folder of its own, then joined; the same
+// as the tool's own farm. (Hosts over ssh would need an ssh server and keys on this machine,
+// which a test cannot set up without root and a daemon of its own.)
+TEST_F(capture, partsMadeUnderGnuParallelJoinIntoOneVideoWithoutASeam)
+{
+    if (!have("parallel ffmpeg ffprobe"))
+        GTEST_SKIP() << "GNU parallel or ffmpeg is not installed";
+    writeAll(0xFF404040);
+    ASSERT_TRUE(writeImage(dir / "intehakkors5.png", 0xFFFFFFFF));
+    ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i sine=duration=30 '" +
+                           (dir / "brumvalp.mp3").string() + "'")
+                              .c_str()),
+              0);
+    const std::string range = "--from 18 --to 22 --fps 10";
+    ASSERT_EQ(shell("parallel -j 3 \"'" + toolPath + "' " + range +
+                  " --part {}/3 --video parts/{}\" ::: 1 2 3 && '" + toolPath +
+                  "' --join parts/1 parts/2 parts/3 --video joined.mp4"),
+              0)
+        << log;
+    EXPECT_NE(log.find("qev-capture: wrote joined.mp4 (3 parts joined)"), std::string::npos) << log;
+    ASSERT_EQ(run(range + " --jobs 3 --video farm.mp4"), 0) << log;
+    EXPECT_FALSE(fs::exists(dir / "farm.mp4.parts")) << "the parts are removed once joined";
+    for (const char* video : {"joined.mp4", "farm.mp4"}) {
+        SCOPED_TRACE(video);
+        const videoFrames f = probeFrames(dir / video, 10.0);
+        EXPECT_EQ(f.count, 40);
+        EXPECT_LT(f.worstStep, 1e-4) << "a gap or an overlap at a seam";
+        EXPECT_NEAR(streamSeconds(dir / video, "v"), 4.0, 1e-3);
+        EXPECT_NEAR(streamSeconds(dir / video, "a"), 4.0, 0.05) << "one AAC frame is 23 ms";
+    }
+    // A part missing, or one of another range: refused, nothing joined.
+    fs::remove_all(dir / "parts/2");
+    EXPECT_EQ(run("--join parts/1 parts/3 --video again.mp4"), 1) << log;
+    EXPECT_NE(log.find("part 2 of 3 is missing"), std::string::npos) << log;
+    ASSERT_EQ(run("--from 18 --to 22.1 --fps 10 --part 2/3 --video parts/2"), 0) << log;
+    EXPECT_EQ(run("--join parts/1 parts/2 parts/3 --video again.mp4"), 1) << log;
+    EXPECT_NE(log.find("is a part of another capture"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(dir / "again.mp4"));
+}
+
+// A stand-in ffmpeg that takes the frames and fails for the second part.
+TEST_F(capture, aFailedOrStoppedPartLeavesNoVideoAndSaysWhichPart)
+{
+    writeAll(0xFF000000);
+    fs::create_directories(dir / "bin");
+    {
+        std::ofstream script(dir / "bin/ffmpeg");
+        script << "#!/bin/bash\ncat > /dev/null\ncase \"${@: -1}\" in *part-02*) exit 1;; esac\n"
+                  "touch \"${@: -1}\"\n";
+    }
+    fs::permissions(dir / "bin/ffmpeg", fs::perms::owner_all);
+    const std::string path = "PATH='" + (dir / "bin").string() + ":/usr/bin:/bin'";
+    EXPECT_EQ(run("--from 0 --to 0.9 --fps 10 --jobs 3 --video clip.mp4", path), 1) << log;
+    EXPECT_NE(log.find("qev-capture: part 2 of 3 (frames 3 to 5) failed (status 1); no video is "
+                       "written"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(fs::exists(dir / "clip.mp4"));
+    EXPECT_FALSE(fs::exists(dir / "clip.mp4.parts"));
+
+    // Stopped while the parts render: the same, with the signal's status.
+    if (!have("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const pid_t tool =
+        start({"--from", "0", "--to", "100", "--fps", "30", "--jobs", "3", "--video", "clip.mp4"});
+    if (!waitFor(dir / "clip.mp4.parts/part-01-of-03.writing.mp4"))
+        kill(tool, SIGKILL);
+    kill(tool, SIGTERM);
+    EXPECT_EQ(finish(tool), 143) << log;
+    EXPECT_NE(log.find("stopped by signal 15"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(dir / "clip.mp4"));
+    EXPECT_FALSE(fs::exists(dir / "clip.mp4.parts"));
 }
 
 } // namespace
