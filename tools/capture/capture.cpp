@@ -384,17 +384,14 @@ struct frameTimes {
 FILE* openVideo(const options& o, const frameBuffer& frame, const fs::path& file)
 {
     char command[4096];
-    std::error_code e;
-    const bool music = o.parts == 0 && fs::is_regular_file("brumvalp.mp3", e);
-    const std::string audio =
-        music ? " -ss " + std::to_string(std::max(o.from, 0.0)) + " -i brumvalp.mp3" : "";
+    const soundtrackArguments music = o.parts == 0 ? soundtrackFrom(o.from) : soundtrackArguments{};
     const std::string threads =
         o.parts ? " -threads " + std::to_string(std::max(1, capturehost::cores() / o.parts)) : "";
     std::snprintf(command, sizeof command,
                   "ffmpeg -y -loglevel error -f rawvideo -pix_fmt bgra -s %dx%d -framerate %.9g "
                   "-i -%s -map 0:v%s -c:v libx264%s -pix_fmt yuv420p%s '%s'",
-                  frame.width, frame.height, o.fps, audio.c_str(), music ? " -map 1:a" : "",
-                  threads.c_str(), music ? " -c:a aac -shortest" : "",
+                  frame.width, frame.height, o.fps, music.input.c_str(), music.map.c_str(),
+                  threads.c_str(), music.codec.c_str(),
                   writingName(file).string().c_str());
     std::printf("%s\n", command);
     return capturehost::openPipe(command);
@@ -531,7 +528,7 @@ void chooseDataFolder(options& o)
 {
     const auto holdsData = [](const fs::path& folder) {
         std::error_code e;
-        return fs::exists(folder / "brumvalp.mp3", e) ||
+        return fs::exists(folder / soundtrackFile, e) ||
                std::any_of(std::begin(imageFiles), std::end(imageFiles),
                            [&](const char* name) { return fs::exists(folder / name, e); });
     };
@@ -760,6 +757,15 @@ void reportUnwritten(const fs::path& file, const std::string& reason)
 {
     std::fprintf(stderr, "qev-capture: cannot write %s: %s\n", file.string().c_str(),
                  reason.c_str());
+}
+
+soundtrackArguments soundtrackFrom(double from)
+{
+    std::error_code e;
+    if (!fs::is_regular_file(soundtrackFile, e))
+        return {};
+    return {" -ss " + std::to_string(std::max(from, 0.0)) + " -i " + soundtrackFile, " -map 1:a",
+            " -c:a aac -shortest"};
 }
 
 bool keepAs(const fs::path& file, const fs::path& as)

@@ -45,6 +45,13 @@ void reportUnwritten(const std::filesystem::path& file, const std::string& reaso
 // when it cannot.
 bool keepAs(const std::filesystem::path& file, const std::filesystem::path& as);
 
+// The soundtrack as ffmpeg's second input from `from` seconds on, with what maps and encodes it;
+// all empty when the working directory holds no soundtrack.
+struct soundtrackArguments {
+    std::string input, map, codec;
+};
+soundtrackArguments soundtrackFrom(double from);
+
 // A part's video and its description in a part folder: part-03-of-14.mp4 and .txt.
 std::filesystem::path partVideo(const std::filesystem::path& folder, int part, int parts);
 // Writes the description of this part beside its video (whole); false, said, when it cannot.

@@ -161,13 +161,11 @@ bool joinInto(const std::vector<partDescription>& parts, const fs::path& video)
         return false;
     }
     std::error_code e;
-    const bool music = fs::is_regular_file("brumvalp.mp3", e);
-    const std::string command =
-        "ffmpeg -nostdin -y -loglevel error -f concat -safe 0 -i '" + listFile.string() + "'" +
-        (music ? " -ss " + std::to_string(std::max(parts.front().from, 0.0)) + " -i brumvalp.mp3"
-               : "") +
-        " -map 0:v" + (music ? " -map 1:a" : "") + " -c:v copy" +
-        (music ? " -c:a aac -shortest" : "") + " '" + writingName(video).string() + "'";
+    const soundtrackArguments music = soundtrackFrom(parts.front().from);
+    const std::string command = "ffmpeg -nostdin -y -loglevel error -f concat -safe 0 -i '" +
+                                listFile.string() + "'" + music.input + " -map 0:v" + music.map +
+                                " -c:v copy" + music.codec + " '" + writingName(video).string() +
+                                "'";
     std::FILE* ffmpeg = capturehost::openPipe(command);
     const int status = ffmpeg ? capturehost::closePipe(ffmpeg) : -1;
     fs::remove(listFile, e);
