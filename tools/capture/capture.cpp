@@ -231,8 +231,15 @@ options parse(int argc, char** argv)
                 refuse("--join needs the folders of the parts");
             continue;
         }
-        if (i + 1 >= argc)
-            refuse("missing value after " + a);
+        if (i + 1 >= argc) {
+            static const std::string valued[] = {"--time", "--from",  "--to",   "--fps",
+                                                 "--out",  "--video", "--scale", "--jobs",
+                                                 "--part", "--long-run", "--pass"};
+            refuse((std::find(std::begin(valued), std::end(valued), a) != std::end(valued)
+                        ? "missing value after "
+                        : "unknown option ") +
+                   a);
+        }
         const char* v = argv[++i];
         if (a == "--time") {
             o.single = true;

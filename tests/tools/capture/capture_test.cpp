@@ -692,6 +692,14 @@ TEST_F(capture, refusesMalformedCommandLines)
         EXPECT_EQ(log.rfind("qev-capture: ", 0), 0u) << log;
         EXPECT_FALSE(fs::exists(dir / "x.jpg"));
     }
+    // The reason names what is wrong, an option last on the line too.
+    for (const auto& [arguments, reason] :
+         {std::pair{"--frobnicate", "unknown option --frobnicate"},
+          std::pair{"--time 3 --frobnicate", "unknown option --frobnicate"},
+          std::pair{"--time", "missing value after --time"}}) {
+        EXPECT_EQ(run(arguments), 2) << arguments;
+        EXPECT_NE(log.find(reason), std::string::npos) << arguments << ": " << log;
+    }
 }
 
 TEST_F(capture, answersHelpAndVersionAndNamesWhatItWrote)
