@@ -37,7 +37,6 @@ class musicplayer;
 // Every surface a frame starts on is cleared whole: colour, depth and stencil.
 constexpr DWORD clearAll = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
 
-
 // Where the scenes' images stand in that order; the five pictures (1 to 4, then the end picture)
 // follow one another.
 enum imageSlot : int {

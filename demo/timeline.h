@@ -23,10 +23,10 @@ struct chapter {
     const char* name;
 };
 constexpr chapter chapters[] = {
-    {chapter::tunnel, 0.0f, "tunnel"},        {chapter::cloud, 20.0f, "cloud"},
-    {chapter::tunnel, 50.0f, "tunnel again"}, {chapter::picture, 60.0f, "picture 1"},
-    {chapter::cloud, 64.0f, "cloud again"},   {chapter::picture, 70.0f, "picture 2"},
-    {chapter::picture, 80.0f, "picture 3"},   {chapter::picture, 90.0f, "picture 4"},
+    {chapter::tunnel, 0.0f, "tunnel"},         {chapter::cloud, 20.0f, "cloud"},
+    {chapter::tunnel, 50.0f, "tunnel again"},  {chapter::picture, 60.0f, "picture 1"},
+    {chapter::cloud, 64.0f, "cloud again"},    {chapter::picture, 70.0f, "picture 2"},
+    {chapter::picture, 80.0f, "picture 3"},    {chapter::picture, 90.0f, "picture 4"},
     {chapter::picture, 100.0f, "end picture"},
 };
 

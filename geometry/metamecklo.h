@@ -46,7 +46,7 @@ public:
     grid gridA;
     grid gridB;
     zeroedVector<isoTriangle> triangles; // as many as the buffer holds; pages touched as found
-    int maxVertices; // 150000 dynamic, 500000 otherwise
+    int maxVertices;                     // 150000 dynamic, 500000 otherwise
     int vertexCount;
     int nx, ny, nz;
     float extentX, extentY, extentZ;

@@ -16,9 +16,9 @@
 namespace {
 
 // The demo's images of 512 pixels and more, in the order start-up loads them.
-const char* const files[] = {"greets.png",     "qev.png",      "star.jpg",          "data/im1.png",
-                             "data/im2.png",   "data/im3.png", "data/im4.png",      "data/endimage.png",
-                             "data/zefhead.png", "data/zefkuk.png"};
+const char* const files[] = {
+    "greets.png",   "qev.png",      "star.jpg",          "data/im1.png",     "data/im2.png",
+    "data/im3.png", "data/im4.png", "data/endimage.png", "data/zefhead.png", "data/zefkuk.png"};
 
 std::vector<unsigned char> bytesOf(const char* path)
 {
@@ -28,7 +28,8 @@ std::vector<unsigned char> bytesOf(const char* path)
 
 IDirect3DDevice9* device()
 {
-    static IDirect3DDevice9* dev = qevtest::readyGpu({.width = 64, .height = 48, .title = "bench"}).dev;
+    static IDirect3DDevice9* dev =
+        qevtest::readyGpu({.width = 64, .height = 48, .title = "bench"}).dev;
     return dev;
 }
 

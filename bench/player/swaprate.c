@@ -55,7 +55,8 @@ void SDL_GL_SwapWindow(SDL_Window* window)
     }
     ++frames;
     if (t - since >= 1.0) {
-        fprintf(stderr, "swaprate: %.1f frames/s, peak %.1f MiB\n", frames / (t - since), peakMiB());
+        fprintf(stderr, "swaprate: %.1f frames/s, peak %.1f MiB\n", frames / (t - since),
+                peakMiB());
         since = t;
         frames = 0;
     }

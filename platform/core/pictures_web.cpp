@@ -18,7 +18,10 @@ void offerPicture(const std::filesystem::path& file)
         {
             const path = UTF8ToString($0);
             const name = UTF8ToString($1);
-            const blob = new Blob([FS.readFile(path)], {type : 'image/png'});
+            const blob = new Blob([FS.readFile(path)], {
+                type:
+                    'image/png'
+            });
             FS.unlink(path);
             const link = document.createElement('a');
             link.href = URL.createObjectURL(blob);
@@ -26,7 +29,7 @@ void offerPicture(const std::filesystem::path& file)
             document.body.appendChild(link);
             link.click();
             link.remove();
-            setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+            setTimeout(() = > URL.revokeObjectURL(link.href), 10000);
         },
         path.c_str(), name.c_str());
 }

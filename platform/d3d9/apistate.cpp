@@ -436,8 +436,7 @@ bool apiState::currentLayout(vertexLayout& layout) const
     return fvf != 0 && layoutFromFvf(fvf, layout);
 }
 
-void apiState::undrawnStates(int stages, bool pretransformed,
-                             std::vector<undrawnState>& out) const
+void apiState::undrawnStates(int stages, bool pretransformed, std::vector<undrawnState>& out) const
 {
     for (const stateRow& row : renderStateRows) {
         const DWORD value = renderStates[row.state];

@@ -479,7 +479,8 @@ HRESULT device::stretchRect(surface* from, const RECT* fromRect, surface* to, co
     // Both surfaces keep their rows top first: no flip.
     const RECT a = glRect(fromRect, from, scaleFor(from->desc.Usage));
     const RECT b = glRect(toRect, to, scaleFor(to->desc.Usage));
-    const bool scaled = a.right - a.left != b.right - b.left || a.bottom - a.top != b.bottom - b.top;
+    const bool scaled =
+        a.right - a.left != b.right - b.left || a.bottom - a.top != b.bottom - b.top;
     QEV_GL(glBlitFramebuffer(a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom,
                              GL_COLOR_BUFFER_BIT,
                              scaled && filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST));

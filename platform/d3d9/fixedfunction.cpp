@@ -8,7 +8,6 @@
 
 #include <algorithm>
 
-
 namespace qev_d3d9 {
 
 namespace {
@@ -80,13 +79,13 @@ std::vector<uniformMember> uniformMembers()
         members.push_back({name, offset, stride});
     };
 #define QEV_FF_MEMBER_VALUE(type, name) add(#name, offsetof(ffUniforms, name));
-#define QEV_FF_MEMBER_ARRAY(type, name, length)                                                   \
+#define QEV_FF_MEMBER_ARRAY(type, name, length)                                                    \
     add(#name "[0]", offsetof(ffUniforms, name), sizeof(ffUniforms::name[0]));
 #define QEV_FF_LIGHT_VALUE(type, name)                                                             \
     for (int i = 0; i < 2; ++i)                                                                    \
-        add("lights[" + num(i) + "]." #name,                                                       \
-            offsetof(ffUniforms, lights) + sizeof(ffLight) * std::size_t(i) +                      \
-                offsetof(ffLight, name));
+        add("lights[" + num(i) + "]." #name, offsetof(ffUniforms, lights) +                        \
+                                                 sizeof(ffLight) * std::size_t(i) +                \
+                                                 offsetof(ffLight, name));
 #define QEV_FF_LIGHT_ARRAY(type, name, length)
 #define QEV_FF_SKIP_LIGHTS(type, name, length)                                                     \
     if (std::string(#name) != "lights") {                                                          \
@@ -387,7 +386,8 @@ std::string fragmentShaderSource(const ffKey& k)
         const ffStageKey& st = k.stages[i];
         std::string t = "tex" + num(i);
         if (st.texture) {
-            std::string c = k.pointSprite ? std::string("vec4(") + glapi::pointCoord + ", 0.0, 1.0)" : "vTex" + num(i);
+            std::string c = k.pointSprite ? std::string("vec4(") + glapi::pointCoord + ", 0.0, 1.0)"
+                                          : "vTex" + num(i);
             s += "    vec4 c" + num(i) + " = " + c + ";\n";
             if (st.divideBy) {
                 std::string last = std::string(1, "xyzw"[st.divideBy - 1]);
@@ -470,8 +470,8 @@ std::string misplacedMember(GLuint program)
         GLint offset = -1;
         QEV_GL(glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &offset));
         if (offset != GLint(m.offset))
-            return "GL places " + m.name + " at byte " + std::to_string(offset) + ", ffUniforms at " +
-                   std::to_string(m.offset);
+            return "GL places " + m.name + " at byte " + std::to_string(offset) +
+                   ", ffUniforms at " + std::to_string(m.offset);
         GLint stride = -1;
         QEV_GL(glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_ARRAY_STRIDE, &stride));
         if (stride != GLint(m.stride))

@@ -4,8 +4,8 @@
 //
 // The cache covers bindings, fixed-function state, sampler parameters and framebuffer
 // attachments. A GL name the cache may hold is deleted through `release`, the one way to let go
-// of a texture, renderbuffer, buffer or program: it forgets every binding and attachment of the name
-// (GL unbinds it, and may hand the name out again) and deletes it.
+// of a texture, renderbuffer, buffer or program: it forgets every binding and attachment of the
+// name (GL unbinds it, and may hand the name out again) and deletes it.
 //
 // QEV_GL (glcall.h) counts a GL call that does not change cached state (draws, uploads, object
 // creation), so the count of GL calls made by the stand-in is complete.

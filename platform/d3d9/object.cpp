@@ -6,9 +6,10 @@
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/formats.h"
 
+#include "platform/d3d9/glapi.h"
+
 #include <SDL.h>
 #include <algorithm>
-#include "platform/d3d9/glapi.h"
 
 namespace qev_d3d9 {
 

@@ -89,7 +89,7 @@ public:
     glRenderbuffer renderbuffer; // depth-stencil storage
     bool hasStorage = false;     // the renderbuffer has its storage
     int level = 0;
-    ref<texture2d> container;        // a texture level's texture, kept while this surface lives
+    ref<texture2d> container;       // a texture level's texture, kept while this surface lives
     std::vector<std::uint8_t> bits; // a system-memory surface's pixels, rows top first
     bool locked = false;
 };
@@ -179,7 +179,7 @@ public:
     std::uint8_t* mapped = nullptr; // the GL storage while a copyless buffer is locked
     UINT length = 0;
     bool hasStorage = false; // the GL buffer has its storage
-    int lockCount = 0; // nested locks send their union on the last Unlock
+    int lockCount = 0;       // nested locks send their union on the last Unlock
     UINT lockBegin = 0, lockEnd = 0;
     DWORD lockFlags = 0;
 

@@ -27,8 +27,8 @@
 //
 // Where no dialog can be shown (no display, or a video driver nobody can see, such as
 // "offscreen" or "dummy"; no such resource; no font), DialogBoxParamA returns -1, as Win32 does,
-// and leaves the reason in lastErrorText(). One dialog runs at a time; the calls below act on the running one.
-// A control's handle from GetDlgItem is only for these calls: it is no SDL window.
+// and leaves the reason in lastErrorText(). One dialog runs at a time; the calls below act on the
+// running one. A control's handle from GetDlgItem is only for these calls: it is no SDL window.
 #pragma once
 
 #include "platform/core/wintypes.h"

@@ -75,8 +75,8 @@ struct mediaEnumeration;
 
 HRESULT CoInitializeEx(void* reserved, DWORD coInit);
 // Only CLSID_FilterGraph exists; asking it for IID_IGraphBuilder, IID_IMediaControl,
-// IID_IMediaSeeking or IID_IBasicAudio gives that interface. Fails with REGDB_E_CLASSNOTREG when the media library
-// cannot start (no MP3 decoder).
+// IID_IMediaSeeking or IID_IBasicAudio gives that interface. Fails with REGDB_E_CLASSNOTREG when
+// the media library cannot start (no MP3 decoder).
 HRESULT CoCreateInstance(const CLSID& clsid, void* outer, DWORD context, const IID& iid,
                          void** out);
 

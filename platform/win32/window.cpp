@@ -237,8 +237,8 @@ MSG toMessage(const SDL_Event& event)
     case SDL_MOUSEWHEEL: {
         message.hwnd = eventWindow(event.wheel.windowID);
         message.message = WM_MOUSEWHEEL;
-        const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y
-                                                                             : event.wheel.y;
+        const int notches =
+            event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
         message.wParam = WPARAM(std::uint16_t(notches * WHEEL_DELTA)) << 16;
         int x = 0, y = 0;
         SDL_GetGlobalMouseState(&x, &y);

@@ -167,9 +167,9 @@ TEST(playerLetterbox, largestRectangleOfThePicturesShapeCentred)
         {{0, 0, 640, 480}, 640, 480, {0, 0, 640, 480}},
         {{0, 0, 1920, 1080}, 640, 480, {240, 0, 1680, 1080}}, // bars left and right
         {{0, 0, 1920, 1080}, 1280, 960, {240, 0, 1680, 1080}},
-        {{0, 0, 800, 1000}, 640, 480, {0, 200, 800, 800}},  // bars above and below
-        {{0, 0, 1001, 500}, 640, 480, {167, 0, 834, 500}},  // 666.67 rounds to 667
-        {{0, 0, 641, 480}, 640, 480, {0, 0, 640, 480}},     // one spare column stays black
+        {{0, 0, 800, 1000}, 640, 480, {0, 200, 800, 800}}, // bars above and below
+        {{0, 0, 1001, 500}, 640, 480, {167, 0, 834, 500}}, // 666.67 rounds to 667
+        {{0, 0, 641, 480}, 640, 480, {0, 0, 640, 480}},    // one spare column stays black
         {{0, 0, 1, 1}, 640, 480, {0, 0, 1, 1}},
         {{0, 0, 4, 1}, 640, 480, {1, 0, 2, 1}},
         {{10, 20, 650, 500}, 640, 480, {10, 20, 650, 500}}, // a client not at the origin
@@ -177,8 +177,8 @@ TEST(playerLetterbox, largestRectangleOfThePicturesShapeCentred)
     };
     for (const row& r : rows) {
         const RECT got = letterbox(r.client, r.w, r.h);
-        SCOPED_TRACE(::testing::Message() << r.w << "x" << r.h << " in " << r.client.right << "x"
-                                          << r.client.bottom);
+        SCOPED_TRACE(::testing::Message()
+                     << r.w << "x" << r.h << " in " << r.client.right << "x" << r.client.bottom);
         EXPECT_EQ(got.left, r.expected.left);
         EXPECT_EQ(got.top, r.expected.top);
         EXPECT_EQ(got.right, r.expected.right);

@@ -31,7 +31,8 @@ bool writeImage(const qev_assets::imageAsset& asset, const std::filesystem::path
     return false;
 }
 
-bool copyFace(const std::filesystem::path& file, const std::filesystem::path& to, std::string& error)
+bool copyFace(const std::filesystem::path& file, const std::filesystem::path& to,
+              std::string& error)
 {
     std::error_code failed;
     std::filesystem::create_directories(to.parent_path(), failed);

@@ -47,10 +47,10 @@
 // readings after the first) is too short to judge and is refused, status 2.
 #include "tools/capture/capture.h"
 
-#include "d3d/readback.h"
-#include "demo/content.h"
 #include "app/exception.h"
 #include "app/wholefile.h"
+#include "d3d/readback.h"
+#include "demo/content.h"
 #include "texgen/random.h"
 #include "tools/capture/growth.h"
 #include "tools/capture/host.h"
@@ -145,7 +145,8 @@ bool endsWith(std::string text, const std::string& tail)
 {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char ch) { return char(std::tolower(ch)); });
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 constexpr int mostJobs = 1024;
@@ -192,7 +193,8 @@ void checkTogether(options& o, bool haveFrom, bool haveTo, bool haveJobs)
         if (o.single || haveJobs)
             refuse("--part takes a range and renders it in this process (no --jobs)");
         if (o.parts > frameCount(o))
-            refuse("a range of " + std::to_string(frameCount(o)) + " frames has at most as many parts");
+            refuse("a range of " + std::to_string(frameCount(o)) +
+                   " frames has at most as many parts");
         return;
     }
     if (o.single || !o.join.empty())
@@ -232,8 +234,8 @@ options parse(int argc, char** argv)
             continue;
         }
         if (i + 1 >= argc) {
-            static const std::string valued[] = {"--time", "--from",  "--to",   "--fps",
-                                                 "--out",  "--video", "--scale", "--jobs",
+            static const std::string valued[] = {"--time", "--from",     "--to",    "--fps",
+                                                 "--out",  "--video",    "--scale", "--jobs",
                                                  "--part", "--long-run", "--pass"};
             refuse((std::find(std::begin(valued), std::end(valued), a) != std::end(valued)
                         ? "missing value after "
@@ -398,8 +400,7 @@ FILE* openVideo(const options& o, const frameBuffer& frame, const fs::path& file
                   "ffmpeg -y -loglevel error -f rawvideo -pix_fmt bgra -s %dx%d -framerate %.9g "
                   "-i -%s -map 0:v%s -c:v libx264%s -pix_fmt yuv420p%s '%s'",
                   frame.width, frame.height, o.fps, music.input.c_str(), music.map.c_str(),
-                  threads.c_str(), music.codec.c_str(),
-                  writingName(file).string().c_str());
+                  threads.c_str(), music.codec.c_str(), writingName(file).string().c_str());
     std::printf("%s\n", command);
     return capturehost::openPipe(command);
 }
@@ -446,8 +447,8 @@ public:
             return true;
         const fs::path path = fileOf(k);
         std::string why;
-        const std::vector<unsigned char> png = capturehost::encodePng(
-            frame.argb.data(), frame.width, frame.height, why, !o.single);
+        const std::vector<unsigned char> png =
+            capturehost::encodePng(frame.argb.data(), frame.width, frame.height, why, !o.single);
         times.encoding += secondsSince(at);
         if (png.empty()) {
             reportUnwritten(path, why);
@@ -577,8 +578,8 @@ void reportStartup(const std::vector<startupStep>& steps, double firstFrame)
                 "|---|---|---|---|\n");
     double last = 0.0;
     for (const startupStep& s : steps) {
-        std::printf("| %s | %.3f | %.1f | %.1f |\n", s.name.c_str(), s.end,
-                    1000.0 * (s.end - last), s.residentMiB);
+        std::printf("| %s | %.3f | %.1f | %.1f |\n", s.name.c_str(), s.end, 1000.0 * (s.end - last),
+                    s.residentMiB);
         last = s.end;
     }
     std::printf("| first frame read back | %.3f | %.1f | %.1f |\n", firstFrame,
@@ -790,7 +791,7 @@ long frameCount(const options& o)
 
 frameSpan partFrames(long count, int part, int parts)
 {
-    const auto at = [&](int p) { return long((long long)(count) * p / parts); };
+    const auto at = [&](int p) { return long((long long)(count)*p / parts); };
     return {at(part - 1), at(part)};
 }
 

@@ -18,11 +18,11 @@ struct options {
     int scale = 1;
     std::string out;
     std::string video;
-    long longRun = 0; // frames, when a long run is asked for
-    long pass = 2000; // frames of one pass of a long run
-    bool startup = false; // report start-up step by step and memory by owner
-    int jobs = 1;         // worker processes a range is split among; 1 renders it in this one
-    int part = 0, parts = 0;       // --part I/N: part I (from 1) of N, else 0
+    long longRun = 0;        // frames, when a long run is asked for
+    long pass = 2000;        // frames of one pass of a long run
+    bool startup = false;    // report start-up step by step and memory by owner
+    int jobs = 1;            // worker processes a range is split among; 1 renders it in this one
+    int part = 0, parts = 0; // --part I/N: part I (from 1) of N, else 0
     std::vector<std::string> join; // --join DIR...: the folders whose video parts are joined
 };
 

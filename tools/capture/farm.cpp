@@ -107,7 +107,8 @@ std::vector<partDescription> findParts(const std::vector<std::string>& folders)
         }
     }
     if (found.empty()) {
-        std::fprintf(stderr, "qev-capture: no video parts (part-I-of-N.mp4) in the folders given\n");
+        std::fprintf(stderr,
+                     "qev-capture: no video parts (part-I-of-N.mp4) in the folders given\n");
         return {};
     }
     std::sort(found.begin(), found.end(),
@@ -172,7 +173,8 @@ bool joinInto(const std::vector<partDescription>& parts, const fs::path& video)
     if (status != 0 || stopSignal) {
         fs::remove(writingName(video), e);
         if (!stopSignal)
-            reportUnwritten(video, ffmpeg ? "ffmpeg failed to join the parts" : "cannot start ffmpeg");
+            reportUnwritten(video,
+                            ffmpeg ? "ffmpeg failed to join the parts" : "cannot start ffmpeg");
         return false;
     }
     return keepAs(video, video);
@@ -184,10 +186,11 @@ bool joinInto(const std::vector<partDescription>& parts, const fs::path& video)
 std::vector<std::string> workerArguments(const options& o, int part, int parts,
                                          const fs::path& partsFolder)
 {
-    std::vector<std::string> a{"--from",  exact(o.from),          "--to",
-                               exact(o.to), "--fps",              exact(o.fps),
-                               "--scale", std::to_string(o.scale), "--part",
-                               std::to_string(part) + "/" + std::to_string(parts)};
+    std::vector<std::string> a{"--from",  exact(o.from),
+                               "--to",    exact(o.to),
+                               "--fps",   exact(o.fps),
+                               "--scale", std::to_string(o.scale),
+                               "--part",  std::to_string(part) + "/" + std::to_string(parts)};
     if (!o.video.empty())
         a.insert(a.end(), {"--video", partsFolder.string()});
     else if (!o.out.empty())
@@ -217,11 +220,11 @@ fs::path partVideo(const fs::path& folder, int part, int parts)
 bool describePart(const options& o, const frameSpan& span)
 {
     char text[512];
-    const int length =
-        std::snprintf(text, sizeof text,
-                      "qev-capture part %d of %d\nframes %ld %ld\nfrom %s\nto %s\nfps %s\nscale %d\n",
-                      o.part, o.parts, span.first, span.end, exact(o.from).c_str(),
-                      exact(o.to).c_str(), exact(o.fps).c_str(), o.scale);
+    const int length = std::snprintf(
+        text, sizeof text,
+        "qev-capture part %d of %d\nframes %ld %ld\nfrom %s\nto %s\nfps %s\nscale %d\n", o.part,
+        o.parts, span.first, span.end, exact(o.from).c_str(), exact(o.to).c_str(),
+        exact(o.fps).c_str(), o.scale);
     const fs::path file = descriptionOf(partVideo(o.video, o.part, o.parts));
     const std::string why = writeWholeFile(file, text, std::size_t(length));
     if (!why.empty())
@@ -231,7 +234,8 @@ bool describePart(const options& o, const frameSpan& span)
 
 // [SECTION] Progress
 
-progress::progress(long total) : total(total), terminal(capturehost::outputIsTerminal()), start(now())
+progress::progress(long total)
+    : total(total), terminal(capturehost::outputIsTerminal()), start(now())
 {
 }
 
@@ -333,9 +337,9 @@ int runFarm(const options& o)
                                              : "no video is written";
     if (stopSignal) {
         removeParts();
-        const long done = std::accumulate(
-            workers.begin(), workers.end(), 0L,
-            [](long n, const capturehost::worker& w) { return n + w.frames; });
+        const long done =
+            std::accumulate(workers.begin(), workers.end(), 0L,
+                            [](long n, const capturehost::worker& w) { return n + w.frames; });
         std::fprintf(stderr, "qev-capture: stopped by signal %d after %ld frames; %s\n",
                      int(stopSignal), done, kept.c_str());
         return 128 + int(stopSignal);

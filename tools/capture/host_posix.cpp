@@ -254,9 +254,8 @@ std::vector<unsigned char> encodePng(const std::uint32_t* argb, int width, int h
             return count;
         };
     }
-    SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(argb), width,
-                                                           height, 32, width * 4,
-                                                           SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(argb), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
     SDL_Surface* rgb = from ? SDL_ConvertSurfaceFormat(from, SDL_PIXELFORMAT_RGB24, 0) : nullptr;
     const bool ok = stream && rgb && IMG_SavePNG_RW(rgb, stream, 0) == 0;
     SDL_FreeSurface(rgb);

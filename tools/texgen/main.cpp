@@ -92,7 +92,8 @@ int main(int argc, char** argv)
         }
     }
     if (positional.size() != 2)
-        return fail("usage: qev-texgen [--alpha | --channel N] PROGRAM OUT.png (qev-texgen --help)");
+        return fail(
+            "usage: qev-texgen [--alpha | --channel N] PROGRAM OUT.png (qev-texgen --help)");
 
     std::vector<unsigned char> program;
     if (positional[0] == "marble") {

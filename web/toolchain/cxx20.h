@@ -8,6 +8,8 @@
 #include <memory>
 #include <type_traits>
 
+// The formatter of this toolchain lays requires-clauses out badly.
+// clang-format off
 namespace std {
 
 #if !defined(__cpp_lib_bit_cast)
@@ -36,3 +38,4 @@ unique_ptr<T> make_unique_for_overwrite(size_t count)
 #endif
 
 } // namespace std
+// clang-format on

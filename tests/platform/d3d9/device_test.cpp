@@ -205,16 +205,16 @@ TEST_F(freshDevice, EdgeKeysBuildTheirPrograms)
     ffKey missingTexture;
     missingTexture.stageCount = 1;
     missingTexture.stages[0] = {D3DTOP_SELECTARG1,
-                       D3DTA_DIFFUSE,
-                       0,
-                       D3DTOP_BLENDTEXTUREALPHA,
-                       D3DTA_DIFFUSE,
-                       D3DTA_CURRENT,
-                       textureNone,
-                       0,
-                       0,
-                       0,
-                       1};
+                                D3DTA_DIFFUSE,
+                                0,
+                                D3DTOP_BLENDTEXTUREALPHA,
+                                D3DTA_DIFFUSE,
+                                D3DTA_CURRENT,
+                                textureNone,
+                                0,
+                                0,
+                                0,
+                                1};
     ffKey sprites;
     sprites.points = sprites.hasPsize = sprites.pointSprite = sprites.pointScale = 1;
     sprites.texcoordSizes[0] = 2;
@@ -910,8 +910,8 @@ TEST_F(resources, StateBlockAppliesWhatItCaptured)
     IDirect3DTexture9* texture =
         makeTexture(dev, 4, 4, std::vector<std::uint32_t>(4 * 4, 0xFFFFFFFF));
     IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
-                                 D3DPOOL_DEFAULT, &target, nullptr),
+    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                 &target, nullptr),
               D3D_OK);
     IDirect3DSurface9* level = nullptr;
     ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
@@ -1012,8 +1012,12 @@ TEST_F(resources, StretchRectCopiesBetweenRenderTargets)
     const RECT from{0, 0, 2, 1}, to{10, 20, 18, 24};
     ASSERT_EQ(dev->StretchRect(held, &from, back, &to, D3DTEXF_POINT), D3D_OK);
     grab();
-    for (const auto& [x, y, lit] : {std::tuple{10, 20, true}, {17, 23, true}, {9, 20, false},
-                                    {18, 20, false}, {10, 24, false}, {10, 19, false}})
+    for (const auto& [x, y, lit] : {std::tuple{10, 20, true},
+                                    {17, 23, true},
+                                    {9, 20, false},
+                                    {18, 20, false},
+                                    {10, 24, false},
+                                    {10, 19, false}})
         EXPECT_EQ(at(x, y) & 0xFFFFFF, lit ? 0xC08040u : 0x102030u) << x << ", " << y;
 
     IDirect3DSurface9* depth = nullptr;

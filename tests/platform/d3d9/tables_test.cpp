@@ -124,22 +124,22 @@ TEST(presentRect, DestinationClippedToTheClientAreaAsDrawablePixels)
         qev_d3d9::windowRect expected;
     };
     const row rows[] = {
-        {false, {}, 1000, 500, 1000, 500, {0, 0, 1000, 500}},          // stretched, as the API does
+        {false, {}, 1000, 500, 1000, 500, {0, 0, 1000, 500}}, // stretched, as the API does
         {true, {240, 0, 1680, 1080}, 1920, 1080, 1920, 1080, {240, 0, 1440, 1080}},
         {true, {0, 100, 800, 700}, 800, 1000, 800, 1000, {0, 300, 800, 600}}, // rows flipped
         {true, {-50, -10, 300, 200}, 640, 480, 640, 480, {0, 280, 300, 200}}, // clipped
         {true, {600, 400, 900, 700}, 640, 480, 640, 480, {600, 0, 40, 80}},
-        {true, {10, 10, 20, 20}, 100, 100, 200, 200, {20, 160, 20, 20}},    // twice as dense
-        {true, {700, 0, 800, 480}, 640, 480, 640, 480, {}},                 // wholly outside
-        {true, {20, 20, 10, 30}, 640, 480, 640, 480, {}},                   // empty
-        {true, {0, 0, 640, 480}, 0, 0, 0, 0, {}},                           // no client area
+        {true, {10, 10, 20, 20}, 100, 100, 200, 200, {20, 160, 20, 20}}, // twice as dense
+        {true, {700, 0, 800, 480}, 640, 480, 640, 480, {}},              // wholly outside
+        {true, {20, 20, 10, 30}, 640, 480, 640, 480, {}},                // empty
+        {true, {0, 0, 640, 480}, 0, 0, 0, 0, {}},                        // no client area
     };
     for (const row& r : rows) {
         const qev_d3d9::windowRect got = qev_d3d9::presentRect(
             r.given ? &r.dest : nullptr, r.windowW, r.windowH, r.drawableW, r.drawableH);
-        SCOPED_TRACE(::testing::Message() << r.dest.left << "," << r.dest.top << "-"
-                                          << r.dest.right << "," << r.dest.bottom << " in "
-                                          << r.windowW << "x" << r.windowH);
+        SCOPED_TRACE(::testing::Message()
+                     << r.dest.left << "," << r.dest.top << "-" << r.dest.right << ","
+                     << r.dest.bottom << " in " << r.windowW << "x" << r.windowH);
         EXPECT_EQ(got.x, r.expected.x);
         EXPECT_EQ(got.y, r.expected.y);
         EXPECT_EQ(got.width, r.expected.width);
@@ -496,8 +496,8 @@ TEST(uniformBlock, MembersCarryTheStructsOffsetsAndArrayStrides)
         {"textureMatrix[0]", offsetof(ffUniforms, textureMatrix), 64},
         {"materialPower", offsetof(ffUniforms, materialPower), 0},
         {"lights[0].diffuse", offsetof(ffUniforms, lights), 0},
-        {"lights[1].spotCos", offsetof(ffUniforms, lights) + sizeof(ffLight) +
-                                   offsetof(ffLight, spotCos), 0},
+        {"lights[1].spotCos",
+         offsetof(ffUniforms, lights) + sizeof(ffLight) + offsetof(ffLight, spotCos), 0},
     };
     for (const auto& c : cases) {
         const uniformMember* m = find(c.name);
@@ -518,8 +518,14 @@ TEST(uniformBlock, MembersCarryTheStructsOffsetsAndArrayStrides)
 // Every state the table knows: what a change marks, and which values are named as not drawn.
 TEST(stateTable, GivesEachStateItsDirtyGroupAndWhatIsNotDrawn)
 {
-    D3DSURFACE_DESC desc{D3DFMT_X8R8G8B8, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
-                         D3DMULTISAMPLE_NONE, 0, 64, 48};
+    D3DSURFACE_DESC desc{D3DFMT_X8R8G8B8,
+                         D3DRTYPE_SURFACE,
+                         D3DUSAGE_RENDERTARGET,
+                         D3DPOOL_DEFAULT,
+                         D3DMULTISAMPLE_NONE,
+                         0,
+                         64,
+                         48};
     auto* backBuffer = new surface(nullptr, surface::kind::backBuffer, desc);
     const auto undrawn = [&](void (*setUp)(apiState&), int stages, bool pretransformed) {
         apiState state;

@@ -199,12 +199,14 @@ TEST_F(capture, captionsAreTheSameWithoutInstalledFonts)
     ASSERT_TRUE(writeImage(dir / "data/zefhead.png", 0xFFFFFF00));
     fs::create_directories(dir / "fonts");
     fs::copy_file(std::getenv("QEV_TEXT_FACE_FILE"), dir / "fonts" / std::getenv("QEV_TEXT_FACE"));
-    const std::string none = "FONTCONFIG_FILE='" + std::string(std::getenv("QEV_NO_FONTS_CONF")) + "'";
+    const std::string none =
+        "FONTCONFIG_FILE='" + std::string(std::getenv("QEV_NO_FONTS_CONF")) + "'";
     for (const char* t : {"30", "37"}) {
         SCOPED_TRACE(t);
         ASSERT_EQ(run(std::string("--time ") + t + " --out installed.png"), 0) << log;
         ASSERT_EQ(run(std::string("--time ") + t + " --out none.png", none), 0) << log;
-        const picture installed = loadPng(dir / "installed.png"), shipped = loadPng(dir / "none.png");
+        const picture installed = loadPng(dir / "installed.png"),
+                      shipped = loadPng(dir / "none.png");
         ASSERT_EQ(installed.width, 640);
         EXPECT_EQ(installed.argb, shipped.argb);
         // The captions are white; nothing else in these frames has blue.
@@ -344,7 +346,8 @@ TEST_F(capture, videoPipesRawFramesAndTheSoundtrackToFfmpeg)
     EXPECT_NE(args.find("-map 1:a"), std::string::npos) << args;
 
     // At a scale, the frames go at the scaled size.
-    ASSERT_EQ(run("--from 2 --to 2.2 --fps 10 --jobs 1 --scale 2 --video clip.mp4", path), 0) << log;
+    ASSERT_EQ(run("--from 2 --to 2.2 --fps 10 --jobs 1 --scale 2 --video clip.mp4", path), 0)
+        << log;
     EXPECT_EQ(fs::file_size(dir / "ffmpeg.raw"), 2u * 1280 * 960 * 4);
     std::ifstream scaled(dir / "ffmpeg.args");
     args.assign((std::istreambuf_iterator<char>(scaled)), std::istreambuf_iterator<char>());
@@ -485,7 +488,8 @@ TEST_F(capture, signalMidRangeKeepsTheFinishedFramesWhole)
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         fs::remove_all(dir / "frames");
-        const pid_t tool = start({"--from", "36", "--to", "136", "--fps", "10", "--jobs", "1", "--out", "frames"});
+        const pid_t tool =
+            start({"--from", "36", "--to", "136", "--fps", "10", "--jobs", "1", "--out", "frames"});
         if (!waitFor(dir / "frames/frame-00003.png"))
             kill(tool, SIGKILL);
         kill(tool, signal);
@@ -521,7 +525,8 @@ TEST_F(capture, signalMidVideoKeepsItOnlyAsPartialWithTheSoundCutToIt)
                            (dir / "brumvalp.mp3").string() + "'")
                               .c_str()),
               0);
-    const pid_t tool = start({"--from", "0", "--to", "100", "--fps", "30", "--jobs", "1", "--video", "clip.mp4"});
+    const pid_t tool =
+        start({"--from", "0", "--to", "100", "--fps", "30", "--jobs", "1", "--video", "clip.mp4"});
     if (!waitFor(dir / "clip.writing.mp4"))
         kill(tool, SIGKILL);
     sleep(1);
@@ -649,11 +654,11 @@ TEST_F(capture, startupReportNamesEveryStepAndEachOwner)
     writeAll(0xFF808080);
     ASSERT_EQ(run("--time 1 --startup --out one.png"), 0) << log;
     std::size_t at = 0;
-    for (const char* step : {"| window and device |", "| intehakkors.png |", "| greets.png |",
-                             "| generated textures |", "| data/zefkuk.png |", "| noise volume |",
-                             "| font |", "| music |", "| point mesh |", "| first frame read back |",
-                             "peak resident memory", "stand-in copies of 2D textures",
-                             "GL storage of textures"}) {
+    for (const char* step :
+         {"| window and device |", "| intehakkors.png |", "| greets.png |",
+          "| generated textures |", "| data/zefkuk.png |", "| noise volume |", "| font |",
+          "| music |", "| point mesh |", "| first frame read back |", "peak resident memory",
+          "stand-in copies of 2D textures", "GL storage of textures"}) {
         const std::size_t next = log.find(step, at);
         ASSERT_NE(next, std::string::npos) << step << " after " << at << ":\n" << log;
         at = next;
@@ -720,7 +725,8 @@ TEST_F(capture, answersHelpAndVersionAndNamesWhatItWrote)
     ASSERT_EQ(run("--time 3 --out one.png"), 0) << log;
     EXPECT_NE(log.find("qev-capture: wrote one.png\n"), std::string::npos) << log;
     for (const char* jobs : {"1", "2"}) {
-        ASSERT_EQ(run(std::string("--from 3 --to 3.3 --fps 10 --out seq --jobs ") + jobs), 0) << log;
+        ASSERT_EQ(run(std::string("--from 3 --to 3.3 --fps 10 --out seq --jobs ") + jobs), 0)
+            << log;
         EXPECT_NE(log.find("qev-capture: wrote seq/frame-00000.png to frame-00002.png\n"),
                   std::string::npos)
             << log;
@@ -773,7 +779,8 @@ struct videoFrames {
 videoFrames probeFrames(const fs::path& video, double fps)
 {
     const std::string command = "ffprobe -v error -select_streams v:0 -show_entries frame=pts_time "
-                                "-of csv=p=0 '" + video.string() + "'";
+                                "-of csv=p=0 '" +
+                                video.string() + "'";
     FILE* probe = popen(command.c_str(), "r");
     std::vector<double> times;
     double t = 0;
@@ -813,8 +820,8 @@ TEST_F(capture, partsMadeUnderGnuParallelJoinIntoOneVideoWithoutASeam)
               0);
     const std::string range = "--from 18 --to 22 --fps 10";
     ASSERT_EQ(shell("parallel -j 3 \"'" + toolPath + "' " + range +
-                  " --part {}/3 --video parts/{}\" ::: 1 2 3 && '" + toolPath +
-                  "' --join parts/1 parts/2 parts/3 --video joined.mp4"),
+                    " --part {}/3 --video parts/{}\" ::: 1 2 3 && '" + toolPath +
+                    "' --join parts/1 parts/2 parts/3 --video joined.mp4"),
               0)
         << log;
     EXPECT_NE(log.find("qev-capture: wrote joined.mp4 (3 parts joined)"), std::string::npos) << log;

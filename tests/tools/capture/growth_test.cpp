@@ -49,8 +49,9 @@ TEST(longRunGrowth, aLeakGrowsAndTheSwingDoesNot)
                                   << v.bound;
     }
     // The slope is the growth per 1,000 frames: a kilobyte a frame is 1000 / 1024 MiB.
-    EXPECT_NEAR(judgeGrowth(run(10, 2000, [](long f) { return f * kibPerFrame; })).perThousandFrames,
-                1000.0 / 1024.0, 1e-9);
+    EXPECT_NEAR(
+        judgeGrowth(run(10, 2000, [](long f) { return f * kibPerFrame; })).perThousandFrames,
+        1000.0 / 1024.0, 1e-9);
     // Twice the swing over the 16,000 frames from the end of the second pass to the tenth.
     EXPECT_NEAR(judgeGrowth(run(10, 2000, [](long) { return 0.0; })).bound,
                 2000.0 * memorySwingMiB / 16000.0, 1e-12);

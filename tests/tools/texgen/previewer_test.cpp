@@ -96,7 +96,8 @@ TEST(texgenPreviewer, badInputExitsWithStatus2)
         const run r = previewer(f.args);
         EXPECT_EQ(r.status, 2) << f.args;
         EXPECT_NE(r.errors.find(f.message), std::string::npos) << f.args << ": " << r.errors;
-        EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << f.args << ": " << r.errors;
+        EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1)
+            << f.args << ": " << r.errors;
     }
 }
 
