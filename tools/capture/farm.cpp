@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -197,22 +198,11 @@ std::vector<std::string> workerArguments(const options& o, int part, int parts,
     return a;
 }
 
-// The parts a farm splits its range into: several for each worker, handed out as workers free up,
-// so that the timeline's cheap and costly stretches (the tunnel, the cloud) even out among them
-// and no worker waits long on the last part (with one part each, 14 workers gave 0.71 of 14 times
-// one worker's frames per second).
-int farmParts(const options& o)
-{
-    constexpr long partsPerWorker = 4;
-    return int(std::min(frameCount(o), partsPerWorker * o.jobs));
-}
-
-// "part 3 of 28 (frames 142 to 212)"
+// "part 3 of 7 (frames 142 to 212)"
 std::string partName(const options& o, int part)
 {
-    const int parts = farmParts(o);
-    const frameSpan span = partFrames(frameCount(o), part, parts);
-    return "part " + std::to_string(part) + " of " + std::to_string(parts) + " (frames " +
+    const frameSpan span = partFrames(frameCount(o), part, o.jobs);
+    return "part " + std::to_string(part) + " of " + std::to_string(o.jobs) + " (frames " +
            std::to_string(span.first) + " to " + std::to_string(span.end - 1) + ")";
 }
 
@@ -292,70 +282,39 @@ bool makeFarmFolder(const options& o, const fs::path& partsFolder)
     return !e;
 }
 
-struct farmOutcome {
-    int failed = 0;  // the first part (from 1) that failed or could not start, or 0
-    int status = -1; // its worker's exit status, -1 when it could not start
-    long done = 0;   // frames finished
-};
-
-// Runs the parts on o.jobs workers, the next part started as soon as a worker has finished one,
-// and stops the others when a part fails or a signal comes.
-farmOutcome runWorkers(const options& o, const fs::path& partsFolder)
+// Starts a worker for each part and watches them to their end, stopping the others when one
+// fails or a signal comes; returns the first part (from 1) that failed or could not start, or 0.
+int runWorkers(const options& o, const fs::path& partsFolder,
+               std::vector<capturehost::worker>& workers)
 {
-    const int parts = farmParts(o);
-    std::vector<capturehost::worker> workers(std::size_t(std::min(o.jobs, parts)));
-    std::vector<int> partOf(workers.size(), 0); // the part a worker renders, 0 when none
-    int next = 1;
-    long finished = 0; // frames of the parts that have ended
-    farmOutcome outcome;
-    int& failed = outcome.failed;
-    long& done = outcome.done;
-    const auto startNext = [&](std::size_t slot) {
-        workers[slot] = capturehost::worker{};
-        if (capturehost::startWorker(workerArguments(o, next, parts, partsFolder), workers[slot])) {
-            partOf[slot] = next++;
-            return;
+    int failed = 0;
+    workers.resize(std::size_t(o.jobs));
+    for (int p = 1; p <= o.jobs && !failed; ++p) {
+        if (!capturehost::startWorker(workerArguments(o, p, o.jobs, partsFolder), workers[p - 1])) {
+            std::fprintf(stderr, "qev-capture: cannot start the worker of %s\n",
+                         partName(o, p).c_str());
+            workers.resize(std::size_t(p - 1));
+            failed = p;
         }
-        std::fprintf(stderr, "qev-capture: cannot start the worker of %s\n",
-                     partName(o, next).c_str());
-        failed = next;
-    };
-    for (std::size_t slot = 0; slot < workers.size() && !failed; ++slot)
-        startNext(slot);
+    }
     progress shown(frameCount(o));
     for (bool running = true; running;) {
         if (failed || stopSignal)
-            for (std::size_t slot = 0; slot < workers.size(); ++slot)
-                if (partOf[slot])
-                    capturehost::stopWorker(workers[slot]);
+            for (const capturehost::worker& w : workers)
+                capturehost::stopWorker(w);
         capturehost::watchWorkers(workers, 250);
-        done = finished;
+        long done = 0;
         running = false;
-        for (std::size_t slot = 0; slot < workers.size(); ++slot) {
-            if (!partOf[slot])
-                continue;
-            const capturehost::worker& w = workers[slot];
-            if (w.status < 0) {
-                done += w.frames;
-                running = true;
-                continue;
-            }
-            finished += w.frames;
-            done += w.frames;
-            if (w.status > 0 && !failed && !stopSignal) {
-                failed = partOf[slot];
-                outcome.status = w.status;
-            }
-            partOf[slot] = 0;
-            if (!failed && !stopSignal && next <= parts) {
-                startNext(slot);
-                running |= partOf[slot] != 0;
-            }
+        for (std::size_t i = 0; i < workers.size(); ++i) {
+            done += workers[i].frames;
+            running |= workers[i].status < 0;
+            if (workers[i].status > 0 && !failed && !stopSignal)
+                failed = int(i) + 1;
         }
         shown.show(done);
     }
     shown.finish();
-    return outcome;
+    return failed;
 }
 
 } // namespace
@@ -371,20 +330,25 @@ int runFarm(const options& o)
             fs::remove_all(partsFolder, ignored);
     };
     const double start = now();
-    const farmOutcome outcome = runWorkers(o, partsFolder);
+    std::vector<capturehost::worker> workers;
+    const int failed = runWorkers(o, partsFolder, workers);
     const std::string kept = o.video.empty() ? (o.out.empty() ? "nothing was being written"
                                                               : "the frames finished are kept")
                                              : "no video is written";
     if (stopSignal) {
         removeParts();
+        const long done =
+            std::accumulate(workers.begin(), workers.end(), 0L,
+                            [](long n, const capturehost::worker& w) { return n + w.frames; });
         std::fprintf(stderr, "qev-capture: stopped by signal %d after %ld frames; %s\n",
-                     int(stopSignal), outcome.done, kept.c_str());
+                     int(stopSignal), done, kept.c_str());
         return 128 + int(stopSignal);
     }
-    if (outcome.failed) {
+    if (failed) {
         removeParts();
+        const int status = failed <= int(workers.size()) ? workers[failed - 1].status : -1;
         std::fprintf(stderr, "qev-capture: %s failed (status %d); %s\n",
-                     partName(o, outcome.failed).c_str(), outcome.status, kept.c_str());
+                     partName(o, failed).c_str(), status, kept.c_str());
         return 1;
     }
     if (!o.video.empty()) {

@@ -858,8 +858,7 @@ TEST_F(capture, aFailedOrStoppedPartLeavesNoVideoAndSaysWhichPart)
     fs::permissions(dir / "bin/ffmpeg", fs::perms::owner_all);
     const std::string path = "PATH='" + (dir / "bin").string() + ":/usr/bin:/bin'";
     EXPECT_EQ(run("--from 0 --to 0.9 --fps 10 --jobs 3 --video clip.mp4", path), 1) << log;
-    // Three workers share nine parts of a frame each.
-    EXPECT_NE(log.find("qev-capture: part 2 of 9 (frames 1 to 1) failed (status 1); no video is "
+    EXPECT_NE(log.find("qev-capture: part 2 of 3 (frames 3 to 5) failed (status 1); no video is "
                        "written"),
               std::string::npos)
         << log;
@@ -871,7 +870,7 @@ TEST_F(capture, aFailedOrStoppedPartLeavesNoVideoAndSaysWhichPart)
         GTEST_SKIP() << "ffmpeg is not installed";
     const pid_t tool =
         start({"--from", "0", "--to", "100", "--fps", "30", "--jobs", "3", "--video", "clip.mp4"});
-    if (!waitFor(dir / "clip.mp4.parts/part-01-of-12.writing.mp4"))
+    if (!waitFor(dir / "clip.mp4.parts/part-01-of-03.writing.mp4"))
         kill(tool, SIGKILL);
     kill(tool, SIGTERM);
     EXPECT_EQ(finish(tool), 143) << log;
