@@ -14,14 +14,13 @@ std::filesystem::path picturesFolder()
 void offerPicture(const std::filesystem::path& file)
 {
     const std::string path = file.string(), name = file.filename().string();
+    // JavaScript, which the formatter would take for C++ (it splits `=>`).
+    // clang-format off
     EM_ASM(
         {
             const path = UTF8ToString($0);
             const name = UTF8ToString($1);
-            const blob = new Blob([FS.readFile(path)], {
-                type:
-                    'image/png'
-            });
+            const blob = new Blob([FS.readFile(path)], {type : 'image/png'});
             FS.unlink(path);
             const link = document.createElement('a');
             link.href = URL.createObjectURL(blob);
@@ -29,9 +28,10 @@ void offerPicture(const std::filesystem::path& file)
             document.body.appendChild(link);
             link.click();
             link.remove();
-            setTimeout(() = > URL.revokeObjectURL(link.href), 10000);
+            setTimeout(() => URL.revokeObjectURL(link.href), 10000);
         },
         path.c_str(), name.c_str());
+    // clang-format on
 }
 
 } // namespace qev_platform
