@@ -75,6 +75,16 @@ protected:
             ASSERT_TRUE(writeImage(dir / name, argb)) << name;
     }
 
+    // An ffmpeg of the test's own, a bash script of `body`, first on the PATH that the returned
+    // environment gives run().
+    std::string standInFfmpeg(const std::string& body)
+    {
+        fs::create_directories(dir / "bin");
+        std::ofstream(dir / "bin/ffmpeg") << "#!/bin/bash\n" << body;
+        fs::permissions(dir / "bin/ffmpeg", fs::perms::owner_all);
+        return "PATH='" + (dir / "bin").string() + ":/usr/bin:/bin'";
+    }
+
     // Runs the tool in the data folder; returns its exit status and keeps its output.
     int run(const std::string& arguments, const std::string& environment = "")
     {
@@ -320,14 +330,8 @@ TEST_F(capture, videoWithoutFfmpegSaysSoAndWritesNothing)
 TEST_F(capture, videoPipesRawFramesAndTheSoundtrackToFfmpeg)
 {
     writeAll(0xFF000000);
-    fs::create_directories(dir / "bin");
-    {
-        std::ofstream script(dir / "bin/ffmpeg");
-        script << "#!/bin/bash\necho \"$@\" > ffmpeg.args\ncat > ffmpeg.raw\n"
-                  "touch \"${@: -1}\"\n";
-    }
-    fs::permissions(dir / "bin/ffmpeg", fs::perms::owner_all);
-    const std::string path = "PATH='" + (dir / "bin").string() + ":/usr/bin:/bin'";
+    const std::string path =
+        standInFfmpeg("echo \"$@\" > ffmpeg.args\ncat > ffmpeg.raw\ntouch \"${@: -1}\"\n");
 
     ASSERT_EQ(run("--from 2 --to 2.5 --fps 10 --jobs 1 --video clip.mp4", path), 0) << log;
     EXPECT_EQ(fs::file_size(dir / "ffmpeg.raw"), 5u * 640 * 480 * 4);
@@ -849,14 +853,8 @@ TEST_F(capture, partsMadeUnderGnuParallelJoinIntoOneVideoWithoutASeam)
 TEST_F(capture, aFailedOrStoppedPartLeavesNoVideoAndSaysWhichPart)
 {
     writeAll(0xFF000000);
-    fs::create_directories(dir / "bin");
-    {
-        std::ofstream script(dir / "bin/ffmpeg");
-        script << "#!/bin/bash\ncat > /dev/null\ncase \"${@: -1}\" in *part-02*) exit 1;; esac\n"
-                  "touch \"${@: -1}\"\n";
-    }
-    fs::permissions(dir / "bin/ffmpeg", fs::perms::owner_all);
-    const std::string path = "PATH='" + (dir / "bin").string() + ":/usr/bin:/bin'";
+    const std::string path = standInFfmpeg(
+        "cat > /dev/null\ncase \"${@: -1}\" in *part-02*) exit 1;; esac\ntouch \"${@: -1}\"\n");
     EXPECT_EQ(run("--from 0 --to 0.9 --fps 10 --jobs 3 --video clip.mp4", path), 1) << log;
     EXPECT_NE(log.find("qev-capture: part 2 of 3 (frames 3 to 5) failed (status 1); no video is "
                        "written"),
