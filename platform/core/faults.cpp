@@ -4,6 +4,7 @@
 
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace faultseam {
@@ -26,6 +27,13 @@ registry& state()
     return r;
 }
 
+// Guards `armed`: a device's worker takes its points while the test arms others.
+std::mutex& armedLock()
+{
+    static std::mutex m;
+    return m;
+}
+
 #define QEV_FAULT_POINT_NAME(point) #point,
 constexpr const char* names[] = {QEV_FAULT_POINTS(QEV_FAULT_POINT_NAME)};
 #undef QEV_FAULT_POINT_NAME
@@ -35,6 +43,7 @@ static_assert(std::size(names) == std::size_t(fault::count));
 
 void failCall(fault point, int skip, HRESULT result)
 {
+    std::lock_guard<std::mutex> g(armedLock());
     state().armed[point] = {skip < 0 ? 0 : skip, result};
 }
 
@@ -65,6 +74,7 @@ void setFormatSupported(DWORD format, bool supported)
 
 void reset()
 {
+    std::lock_guard<std::mutex> g(armedLock());
     state() = registry();
 }
 
@@ -74,8 +84,15 @@ const char* name(fault point)
     return i < std::size(names) ? names[i] : "?";
 }
 
+bool armed(fault point)
+{
+    std::lock_guard<std::mutex> g(armedLock());
+    return state().armed.count(point) != 0;
+}
+
 HRESULT take(fault point)
 {
+    std::lock_guard<std::mutex> g(armedLock());
     auto it = state().armed.find(point);
     if (it == state().armed.end())
         return S_OK;

@@ -26,7 +26,8 @@
 // (QEV_FAULT_SEAM defined) asks the registry at every point, the plain one that the programs link
 // has no check at all, and the functions below are defined only in the library the seamed flavour
 // links, so a shipped program that called one would not link. The checks still name their point
-// in the plain flavour, so a misspelt point fails there too. Not thread-safe, like the stand-ins.
+// in the plain flavour, so a misspelt point fails there too. Arming and taking are thread-safe (a
+// device's worker takes its points); the rest is set up by the test's thread.
 #pragma once
 
 #include "platform/core/wintypes.h"
@@ -86,6 +87,7 @@ const char* name(fault point);
 
 // What the seamed stand-ins ask.
 HRESULT take(fault point); // the result armed for this call, or S_OK to go on
+bool armed(fault point);   // whether a failure is armed there
 bool withdrawn(DWORD format);
 struct capsOverride {
     bool devCapsSet = false;
@@ -98,13 +100,16 @@ const capsOverride& caps();
 
 // The checks in the stand-ins. QEV_FAULT returns the armed result from the enclosing API method;
 // QEV_FAULT_RESULT is that result as a value; QEV_FAULT_WITHDRAWN says whether a test withdrew
-// the format. Without the seam they are constants the compiler folds away.
+// the format; QEV_FAULT_ARMED whether a failure waits at a point. Without the seam they are
+// constants the compiler folds away.
 #ifdef QEV_FAULT_SEAM
 #define QEV_FAULT_RESULT(point) (::faultseam::take(::fault::point))
 #define QEV_FAULT_WITHDRAWN(format) (::faultseam::withdrawn(format))
+#define QEV_FAULT_ARMED(point) (::faultseam::armed(::fault::point))
 #else
 #define QEV_FAULT_RESULT(point) ((void)::fault::point, HRESULT(S_OK))
 #define QEV_FAULT_WITHDRAWN(format) ((void)(format), false)
+#define QEV_FAULT_ARMED(point) ((void)::fault::point, false)
 #endif
 #define QEV_FAULT(point)                                                                           \
     do {                                                                                           \

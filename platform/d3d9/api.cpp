@@ -77,6 +77,28 @@ T* childOf(IDirect3DResource9* r)
     return t;
 }
 
+// A new resource's storage, made on its device's worker.
+auto allocated(device* d)
+{
+    return [d](auto& object) { return d->run([&] { return object.allocate(); }); };
+}
+
+// A resource's call that reaches GL, run on its device's worker and waited for.
+template <class T, class F>
+HRESULT onWorker(T* t, F f)
+{
+    return t->owner ? t->owner->run(f) : f();
+}
+
+// A buffer's lock: its copy, on the program's thread, or a mapping of its GL storage.
+HRESULT lockBuffer(device* d, qev_d3d9::bufferStore& store, UINT offset, UINT size, void** data,
+                   DWORD flags)
+{
+    if (store.shadow)
+        return store.lock(d->glCache(), offset, size, data, flags);
+    return d->run([&] { return store.lock(d->glCache(), offset, size, data, flags); });
+}
+
 } // namespace
 
 // [SECTION] Resources
@@ -131,9 +153,7 @@ HRESULT IDirect3DTexture9::GetSurfaceLevel(UINT level, IDirect3DSurface9** out)
     if (level >= t->levels || !t->owner)
         return D3DERR_INVALIDCALL;
     qev_d3d9::surface*& s = t->surfaces[level];
-    if (s) {
-        s->AddRef();
-    } else {
+    if (!s || !s->addRefIfAlive()) {
         s = new qev_d3d9::surface(t->owner, qev_d3d9::surface::kind::textureLevel,
                                   t->levelDesc(level));
         s->texture = t->name.get();
@@ -148,13 +168,15 @@ HRESULT IDirect3DTexture9::LockRect(UINT level, D3DLOCKED_RECT* locked, const RE
                                     DWORD flags)
 {
     QEV_FAULT(LockRect);
-    return childOf<qev_d3d9::texture2d>(this)->lock(level, locked, rect, flags);
+    auto* t = childOf<qev_d3d9::texture2d>(this);
+    return onWorker(t, [&] { return t->lock(level, locked, rect, flags); });
 }
 
 HRESULT IDirect3DTexture9::UnlockRect(UINT level)
 {
     QEV_FAULT(UnlockRect);
-    return childOf<qev_d3d9::texture2d>(this)->unlock(level);
+    auto* t = childOf<qev_d3d9::texture2d>(this);
+    return onWorker(t, [&] { return t->unlock(level); });
 }
 
 HRESULT IDirect3DVolumeTexture9::GetLevelDesc(UINT level, D3DVOLUME_DESC* desc)
@@ -171,13 +193,15 @@ HRESULT IDirect3DVolumeTexture9::LockBox(UINT level, D3DLOCKED_BOX* locked, cons
                                          DWORD flags)
 {
     QEV_FAULT(LockBox);
-    return childOf<qev_d3d9::volumeTexture>(this)->lock(level, locked, box, flags);
+    auto* v = childOf<qev_d3d9::volumeTexture>(this);
+    return onWorker(v, [&] { return v->lock(level, locked, box, flags); });
 }
 
 HRESULT IDirect3DVolumeTexture9::UnlockBox(UINT level)
 {
     QEV_FAULT(UnlockBox);
-    return childOf<qev_d3d9::volumeTexture>(this)->unlock(level);
+    auto* v = childOf<qev_d3d9::volumeTexture>(this);
+    return onWorker(v, [&] { return v->unlock(level); });
 }
 
 HRESULT IDirect3DVertexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD flags)
@@ -185,7 +209,7 @@ HRESULT IDirect3DVertexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD 
     clearOut(data);
     QEV_FAULT(Lock);
     auto* b = childOf<qev_d3d9::vertexBuffer>(this);
-    return b->owner ? b->store.lock(b->owner->glCache(), offset, size, data, flags)
+    return b->owner ? lockBuffer(b->owner, b->store, offset, size, data, flags)
                     : D3DERR_INVALIDCALL;
 }
 
@@ -193,7 +217,7 @@ HRESULT IDirect3DVertexBuffer9::Unlock()
 {
     QEV_FAULT(Unlock);
     auto* b = childOf<qev_d3d9::vertexBuffer>(this);
-    return b->owner ? b->store.unlock(b->owner->glCache()) : D3DERR_INVALIDCALL;
+    return b->owner ? b->owner->unlockBuffer(b, b->store) : D3DERR_INVALIDCALL;
 }
 
 HRESULT IDirect3DIndexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD flags)
@@ -201,7 +225,7 @@ HRESULT IDirect3DIndexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD f
     clearOut(data);
     QEV_FAULT(Lock);
     auto* b = childOf<qev_d3d9::indexBuffer>(this);
-    return b->owner ? b->store.lock(b->owner->glCache(), offset, size, data, flags)
+    return b->owner ? lockBuffer(b->owner, b->store, offset, size, data, flags)
                     : D3DERR_INVALIDCALL;
 }
 
@@ -209,7 +233,7 @@ HRESULT IDirect3DIndexBuffer9::Unlock()
 {
     QEV_FAULT(Unlock);
     auto* b = childOf<qev_d3d9::indexBuffer>(this);
-    return b->owner ? b->store.unlock(b->owner->glCache()) : D3DERR_INVALIDCALL;
+    return b->owner ? b->owner->unlockBuffer(b, b->store) : D3DERR_INVALIDCALL;
 }
 
 // [SECTION] Device: creation of resources
@@ -248,7 +272,7 @@ HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DW
         return D3DERR_INVALIDCALL;
     D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0, width,
                          height};
-    return create(new qev_d3d9::texture2d(d, desc, levels), out);
+    return create(new qev_d3d9::texture2d(d, desc, levels), out, allocated(d));
 }
 
 HRESULT IDirect3DDevice9::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels,
@@ -273,7 +297,7 @@ HRESULT IDirect3DDevice9::CreateVolumeTexture(UINT width, UINT height, UINT dept
     if (levels > chain)
         return D3DERR_INVALIDCALL;
     D3DVOLUME_DESC desc{format, D3DRTYPE_VOLUME, usage, pool, width, height, depth};
-    return create(new qev_d3d9::volumeTexture(d, desc, levels), out);
+    return create(new qev_d3d9::volumeTexture(d, desc, levels), out, allocated(d));
 }
 
 HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
@@ -289,7 +313,10 @@ HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf
         return D3DERR_INVALIDCALL;
     return create(new qev_d3d9::vertexBuffer(d), out, [&](qev_d3d9::vertexBuffer& b) {
         b.fvf = fvf;
-        return b.store.create(length, usage, pool, !qev_d3d9::glapi::mapsBuffers);
+        // With a worker the program writes a copy, sent with each Unlock: GL's storage is the
+        // worker's.
+        const bool copy = !qev_d3d9::glapi::mapsBuffers || d->threaded();
+        return d->run([&] { return b.store.create(length, usage, pool, copy); });
     });
 }
 
@@ -312,7 +339,7 @@ HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT 
     return create(new qev_d3d9::indexBuffer(d), out, [&](qev_d3d9::indexBuffer& b) {
         b.format = format;
         // The draws' range checks read the indices from the copy.
-        return b.store.create(length, usage, pool, true);
+        return d->run([&] { return b.store.create(length, usage, pool, true); });
     });
 }
 
@@ -341,7 +368,8 @@ HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3D
                          0,
                          width,
                          height};
-    return create(new qev_d3d9::surface(d, qev_d3d9::surface::kind::depthStencil, desc), out);
+    return create(new qev_d3d9::surface(d, qev_d3d9::surface::kind::depthStencil, desc), out,
+                  allocated(d));
 }
 
 HRESULT IDirect3DDevice9::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format,
@@ -373,7 +401,8 @@ HRESULT IDirect3DDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget,
         dest->what != qev_d3d9::surface::kind::systemMemory || dest->locked ||
         dest->desc.Format != target->desc.Format)
         return D3DERR_INVALIDCALL;
-    return activeDevice(this)->copyToSystemMemory(target, dest);
+    device* active = activeDevice(this);
+    return active->run([&] { return active->copyToSystemMemory(target, dest); });
 }
 
 HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
@@ -393,7 +422,8 @@ HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sou
         from->desc.Format != to->desc.Format || !within(sourceRect, from->desc) ||
         !within(destRect, to->desc) || filter > D3DTEXF_LINEAR)
         return D3DERR_INVALIDCALL;
-    return activeDevice(this)->stretchRect(from, sourceRect, to, destRect, filter);
+    device* active = activeDevice(this);
+    return active->run([&] { return active->stretchRect(from, sourceRect, to, destRect, filter); });
 }
 
 HRESULT IDirect3DDevice9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,

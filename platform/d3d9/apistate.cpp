@@ -249,6 +249,17 @@ void apiState::releaseObjects()
     indices.reset();
 }
 
+void apiState::holdInternally()
+{
+    for (ref<IDirect3DBaseTexture9>& t : textures)
+        t.holdInternally();
+    renderTarget.holdInternally();
+    depthStencil.holdInternally();
+    declaration.holdInternally();
+    stream0.holdInternally();
+    indices.holdInternally();
+}
+
 void apiState::copyBlockState(const apiState& from)
 {
     std::memcpy(renderStates, from.renderStates, sizeof renderStates);

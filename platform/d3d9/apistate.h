@@ -95,6 +95,8 @@ struct apiState {
     void reset(surface* backBuffer, surface* autoDepth);
     // Drops every reference the state holds (the device is going).
     void releaseObjects();
+    // Makes the state's references holds (refCounted::hold): the worker's copy of the state.
+    void holdInternally();
     // Everything of `from` that a state block holds: all but the render target and the
     // depth-stencil surface, with references of this state's own.
     void copyBlockState(const apiState& from);

@@ -27,6 +27,7 @@
 
 #include "platform/core/wintypes.h"
 
+#include <atomic>
 #include <cstdint>
 
 struct RGNDATA;
@@ -805,6 +806,14 @@ class refCounted {
 public:
     ULONG AddRef();
     ULONG Release();
+    // A reference for the stand-in's own lookups (a texture's level surfaces), which hold none:
+    // false when the program's references have all gone.
+    bool addRefIfAlive();
+    // The device's worker's own references (the state its commands bind): they keep the object
+    // alive but are not in the counts AddRef and Release return, which stay the program's.
+    void hold();
+    void unhold();
+    static void destroy(refCounted* object) { delete object; }
 
 protected:
     refCounted() = default;
@@ -813,7 +822,11 @@ protected:
     refCounted& operator=(const refCounted&) = delete;
 
 private:
-    ULONG refs = 1;
+    void destroyIfUnused(std::uint64_t left);
+    // References in the low half, holds in the high half, in one atomic word: the object goes
+    // when both are gone, whichever thread lets go last.
+    static constexpr std::uint64_t oneHold = std::uint64_t(1) << 32;
+    std::atomic<std::uint64_t> counts = 1;
 };
 } // namespace qev_d3d9
 

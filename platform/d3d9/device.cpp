@@ -109,9 +109,30 @@ device* device::current()
 void device::activate()
 {
     if (currentDevice != this) {
-        SDL_GL_MakeCurrent(window, context);
+        if (!threaded())
+            SDL_GL_MakeCurrent(window, context);
         currentDevice = this;
     }
+}
+
+void device::finish()
+{
+    run([] {});
+    deletes.deleteAll();
+}
+
+void device::applyBlock(const apiState& saved)
+{
+    state.copyBlockState(saved);
+    apiDirty = dirtyAll;
+    // The worker applies a copy of its own: the block may be captured again before it runs.
+    auto copy = std::make_shared<apiState>();
+    copy->holdInternally();
+    copy->copyBlockState(saved);
+    post([this, copy] {
+        drawnState.copyBlockState(*copy);
+        dirty = dirtyAll;
+    });
 }
 
 // [SECTION] Creation
@@ -158,7 +179,7 @@ HRESULT device::create(HWND hwnd, D3DPRESENT_PARAMETERS& pp, device** out)
         reportRefused("no OpenGL 3.3 core context",
                       current ? "the driver gave " + glapi::contextVersionText() : SDL_GetError());
         SDL_GL_DeleteContext(context);
-        if (currentDevice)
+        if (currentDevice && !currentDevice->threaded())
             SDL_GL_MakeCurrent(currentDevice->window, currentDevice->context);
         return D3DERR_NOTAVAILABLE;
     }
@@ -172,26 +193,46 @@ HRESULT device::create(HWND hwnd, D3DPRESENT_PARAMETERS& pp, device** out)
     d->debugOutput = debug && *debug && std::strcmp(debug, "0") != 0;
     currentDevice = d;
     d->presentParameters = pp;
-    d->initGl();
+    d->drawnState.holdInternally();
+    if (workerWanted()) {
+        // The context goes to the worker, for good.
+        SDL_GL_MakeCurrent(hwnd, nullptr);
+        d->commands.start(
+            true,
+            [d] {
+                SDL_GL_MakeCurrent(d->window, d->context);
+                d->deletes.makeCurrent();
+            },
+            [d] { SDL_GL_MakeCurrent(d->window, nullptr); });
+    }
 
     D3DSURFACE_DESC bb{pp.BackBufferFormat, D3DRTYPE_SURFACE,    D3DUSAGE_RENDERTARGET,
                        D3DPOOL_DEFAULT,     D3DMULTISAMPLE_NONE, 0,
                        pp.BackBufferWidth,  pp.BackBufferHeight};
     d->backBuffer.adopt(new surface(d, surface::kind::backBuffer, bb));
-    HRESULT hr = d->backBuffer->allocate();
-    if (SUCCEEDED(hr) && pp.EnableAutoDepthStencil) {
+    if (pp.EnableAutoDepthStencil) {
         D3DSURFACE_DESC ds{pp.AutoDepthStencilFormat, D3DRTYPE_SURFACE,    D3DUSAGE_DEPTHSTENCIL,
                            D3DPOOL_DEFAULT,           D3DMULTISAMPLE_NONE, 0,
                            pp.BackBufferWidth,        pp.BackBufferHeight};
         d->autoDepth.adopt(new surface(d, surface::kind::depthStencil, ds));
-        hr = d->autoDepth->allocate();
     }
+    const HRESULT hr = d->run([&] {
+        d->initGl();
+        HRESULT made = d->backBuffer->allocate();
+        if (SUCCEEDED(made) && d->autoDepth)
+            made = d->autoDepth->allocate();
+        if (SUCCEEDED(made)) {
+            d->drawnState.reset(d->backBuffer.get(), d->autoDepth.get());
+            SDL_GL_SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0
+                                                                                            : 1);
+        }
+        return made;
+    });
     if (FAILED(hr)) {
         d->Release();
         return hr;
     }
     d->state.reset(d->backBuffer.get(), d->autoDepth.get());
-    SDL_GL_SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     // Full screen is a window without a frame covering its display, made with the window calls a
     // program would make; the display's mode stays as it is.
     if (!pp.Windowed) {
@@ -243,32 +284,43 @@ device::~device()
 {
     activate();
     state.releaseObjects();
-    backBuffer.reset();
-    autoDepth.reset();
-    // Objects the program still holds keep working as objects, without GL storage.
-    for (deviceChild* c : std::set<deviceChild*>(children))
-        c->orphan();
-    children.clear();
-    programs.release(gl);
-    uniformStream.destroy(gl);
-    vertexStream.destroy(gl);
-    for (glSampler& s : samplerObjects)
-        s.reset(); // framebuffers, samplers and the vertex array live as long as the context
-    fbo.reset();
-    readFbo.reset();
-    vao.reset();
-    SDL_GL_MakeCurrent(window, nullptr);
+    run([&] {
+        drawnState.releaseObjects();
+        backBuffer.reset();
+        autoDepth.reset();
+        // Objects the program still holds keep working as objects, without GL storage.
+        for (deviceChild* c : std::set<deviceChild*>(children))
+            c->orphan();
+        children.clear();
+        programs.release(gl);
+        uniformStream.destroy(gl);
+        vertexStream.destroy(gl);
+        for (glSampler& s : samplerObjects)
+            s.reset(); // framebuffers, samplers and the vertex array live as long as the context
+        fbo.reset();
+        readFbo.reset();
+        copyFbo.reset();
+        vao.reset();
+    });
+    const bool worker = threaded();
+    commands.stop(); // the worker lets go of the context
+    deletes.deleteAll();
+    if (!worker)
+        SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
     currentDevice = nullptr;
 }
 
-memoryUse device::memory() const
+memoryUse device::memory()
 {
-    memoryUse use;
-    for (const deviceChild* child : children)
-        child->account(use);
-    use.glBuffers += std::size_t(uniformStream.capacity + vertexStream.capacity);
-    return use;
+    finish();
+    return run([&] {
+        memoryUse use;
+        for (const deviceChild* child : children)
+            child->account(use);
+        use.glBuffers += std::size_t(uniformStream.capacity + vertexStream.capacity);
+        return use;
+    });
 }
 
 bool device::beginScene()
@@ -291,8 +343,8 @@ bool device::endScene()
 
 HRESULT device::flushFramebuffer()
 {
-    surface* c = state.renderTarget.get();
-    surface* depthStencil = state.depthStencil.get();
+    surface* c = drawnState.renderTarget.get();
+    surface* depthStencil = drawnState.depthStencil.get();
     if (HRESULT hr = c->ensureStorage(); FAILED(hr))
         return hr;
     if (HRESULT hr = depthStencil ? depthStencil->ensureStorage() : D3D_OK; FAILED(hr))
@@ -349,7 +401,7 @@ HRESULT device::copyToSystemMemory(surface* target, surface* dest)
 // Rows are stored top first, so the API's viewport rectangle is GL's, scaled.
 guardBand device::viewportGuard() const
 {
-    const D3DVIEWPORT9& v = state.viewport;
+    const D3DVIEWPORT9& v = drawnState.viewport;
     return pointGuardBand(deviceScale.gl(LONG(v.X)), deviceScale.gl(LONG(v.Y)),
                           deviceScale.gl(v.Width), deviceScale.gl(v.Height), maxPointSize,
                           maxViewport);
@@ -357,7 +409,7 @@ guardBand device::viewportGuard() const
 
 void device::flushViewport(bool points)
 {
-    const D3DVIEWPORT9& v = state.viewport;
+    const D3DVIEWPORT9& v = drawnState.viewport;
     if (points) {
         const guardBand g = viewportGuard();
         gl.viewport(g.x, g.y, g.width, g.height);
@@ -368,10 +420,55 @@ void device::flushViewport(bool points)
     gl.depthRange(v.MinZ, v.MaxZ);
 }
 
+HRESULT device::unlockBuffer(refCounted* buffer, bufferStore& store)
+{
+    bufferStore::upload u;
+    if (HRESULT hr = store.endLock(u); FAILED(hr) || (!u.unmap && u.end == u.begin))
+        return hr;
+    // A mapping ends, or the first contents make the storage from the whole copy: waited for.
+    if (u.unmap || !store.hasStorage || !threaded())
+        return run([&] { return store.send(gl, u, store.shadow.get() + u.begin); });
+    const std::uint8_t* from = store.shadow.get() + u.begin;
+    post([this, held = argCopy<refCounted*>(buffer), &store, u,
+          bytes = std::vector<std::uint8_t>(from, from + (u.end - u.begin))] {
+        store.send(gl, u, bytes.data());
+    });
+    return D3D_OK;
+}
+
 // [SECTION] Clear and present
+
+namespace {
+
+// Whether a surface a draw or clear binds has its GL storage: its first use makes it, and may
+// fail.
+bool hasStorageNow(const surface* s)
+{
+    if (!s)
+        return true;
+    if (s->container)
+        return s->container->hasStorage;
+    return s->what != surface::kind::depthStencil || s->hasStorage;
+}
+
+} // namespace
 
 HRESULT device::clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
                       DWORD stencil)
+{
+    const bool certain = hasStorageNow(state.renderTarget.get()) &&
+                         hasStorageNow(state.depthStencil.get()) && !QEV_FAULT_ARMED(TargetStorage);
+    std::vector<D3DRECT> boxes(rects, rects + count);
+    if (!certain || !threaded())
+        return run([&] { return clearGl(boxes, flags, colour, z, stencil); });
+    post([this, boxes = std::move(boxes), flags, colour, z, stencil] {
+        clearGl(boxes, flags, colour, z, stencil);
+    });
+    return D3D_OK;
+}
+
+HRESULT device::clearGl(const std::vector<D3DRECT>& rects, DWORD flags, D3DCOLOR colour, float z,
+                        DWORD stencil)
 {
     if (HRESULT hr = flushFramebuffer(); FAILED(hr))
         return hr;
@@ -396,8 +493,8 @@ HRESULT device::clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         mask |= GL_STENCIL_BUFFER_BIT;
     }
     // A clear covers the viewport, or the given rectangles within it.
-    const D3DVIEWPORT9& viewport = state.viewport;
-    const surface* target = state.renderTarget.get();
+    const D3DVIEWPORT9& viewport = drawnState.viewport;
+    const surface* target = drawnState.renderTarget.get();
     const LONG vx0 = LONG(viewport.X), vy0 = LONG(viewport.Y);
     const LONG vx1 = vx0 + LONG(viewport.Width), vy1 = vy0 + LONG(viewport.Height);
     auto clearBox = [&](LONG x0, LONG y0, LONG x1, LONG y1) {
@@ -413,11 +510,11 @@ HRESULT device::clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
                    deviceScale.gl(y1 - y0));
         QEV_GL(glClear(mask));
     };
-    if (count == 0) {
+    if (rects.empty()) {
         clearBox(vx0, vy0, vx1, vy1);
     } else {
-        for (DWORD i = 0; i < count; ++i)
-            clearBox(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+        for (const D3DRECT& r : rects)
+            clearBox(r.x1, r.y1, r.x2, r.y2);
     }
     gl.scissor(false);
     return D3D_OK;
@@ -425,18 +522,36 @@ HRESULT device::clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
 
 HRESULT device::present(const RECT* source, const RECT* dest)
 {
+    // The window is asked on the program's thread, which owns it.
+    swap p;
+    int windowW = 0, windowH = 0;
+    SDL_GetWindowSize(window, &windowW, &windowH);
+    SDL_GL_GetDrawableSize(window, &p.drawableWidth, &p.drawableHeight);
+    p.to = presentRect(dest, windowW, windowH, p.drawableWidth, p.drawableHeight);
+    p.whole = !source;
+    if (source)
+        p.source = *source;
+    if (!threaded())
+        return presentGl(p);
+    // One frame at most goes ahead of the worker: the program's pacing stays the picture's.
+    commands.waitFor(lastPresent);
+    deletes.deleteAll();
+    lastPresent = post([this, p] { presentGl(p); });
+    return D3D_OK;
+}
+
+HRESULT device::presentGl(const swap& p)
+{
     if (!bindForRead(backBuffer.get()))
         return D3DERR_INVALIDCALL;
     const LONG width = LONG(backBuffer->desc.Width), height = LONG(backBuffer->desc.Height);
-    RECT from = source ? *source : RECT{0, 0, width, height};
+    RECT from = p.whole ? RECT{0, 0, width, height} : p.source;
     from.left = std::clamp<LONG>(from.left, 0, width);
     from.right = std::clamp<LONG>(from.right, 0, width);
     from.top = std::clamp<LONG>(from.top, 0, height);
     from.bottom = std::clamp<LONG>(from.bottom, 0, height);
-    int windowW = 0, windowH = 0, w = 0, h = 0;
-    SDL_GetWindowSize(window, &windowW, &windowH);
-    SDL_GL_GetDrawableSize(window, &w, &h);
-    const windowRect to = presentRect(dest, windowW, windowH, w, h);
+    const int w = p.drawableWidth, h = p.drawableHeight;
+    const windowRect& to = p.to;
     if (w > 0 && h > 0) {
         gl.bindDrawFramebuffer(0);
         gl.scissor(false);
@@ -492,7 +607,7 @@ HRESULT device::stretchRect(surface* from, const RECT* fromRect, surface* to, co
 bool device::fillUniforms()
 {
     ffUniforms& u = uniforms;
-    const apiState& st = state;
+    const apiState& st = drawnState;
     const DWORD* rs = st.renderStates;
     const D3DMATRIX worldView = multiply(st.world, st.view);
     std::memcpy(u.worldView, &worldView, 64);
@@ -572,9 +687,9 @@ bool device::fillUniforms()
 
 void device::flushRaster(bool points)
 {
-    const DWORD* rs = state.renderStates;
+    const DWORD* rs = drawnState.renderStates;
     if (dirty & dirtyDepth) {
-        const bool on = state.depthStencil && rs[D3DRS_ZENABLE] != D3DZB_FALSE;
+        const bool on = drawnState.depthStencil && rs[D3DRS_ZENABLE] != D3DZB_FALSE;
         gl.depthTest(on);
         if (on) {
             gl.depthFunc(glValue(glCompareFunc, rs, D3DRS_ZFUNC));
@@ -600,7 +715,7 @@ void device::flushRaster(bool points)
     // Points draw through the guard band, cut back to the viewport; clears, presents and copies
     // leave the scissor off, so this is stated at every draw (the cache drops the repeats).
     if (points) {
-        const D3DVIEWPORT9& v = state.viewport;
+        const D3DVIEWPORT9& v = drawnState.viewport;
         gl.scissor(true, deviceScale.gl(LONG(v.X)), deviceScale.gl(LONG(v.Y)),
                    deviceScale.gl(v.Width), deviceScale.gl(v.Height));
     } else {
@@ -613,7 +728,7 @@ void device::flushSamplers()
     for (int s = 0; s < caps::MaxTextureStages; ++s) {
         if (!(dirty & dirtySampler(s)))
             continue;
-        const DWORD* ss = state.samplerStates[s];
+        const DWORD* ss = drawnState.samplerStates[s];
         glState::samplerParameters p;
         p.wrapS = glValue(glAddressMode, ss, D3DSAMP_ADDRESSU);
         p.wrapT = glValue(glAddressMode, ss, D3DSAMP_ADDRESSV);
@@ -632,7 +747,7 @@ HRESULT device::flushTextures(const ffKey& key)
     for (int s = 0; s < key.stageCount; ++s) {
         if (!key.stages[s].texture)
             continue;
-        IDirect3DBaseTexture9* texture = state.textures[s].get();
+        IDirect3DBaseTexture9* texture = drawnState.textures[s].get();
         const textureFacts b = describeTexture(texture);
         // A render target sampled before it was drawn into gets its storage now.
         if (b.type == texture2D)
@@ -680,6 +795,64 @@ HRESULT device::draw(const drawCall& call)
         return D3DERR_INVALIDCALL;
     if (HRESULT hr = checkRanges(layout, count, call); FAILED(hr))
         return hr;
+    if (!foresee(layout, call) || !threaded()) {
+        const HRESULT hr = run([&] { return drawGl(call, layout, count); });
+        if (SUCCEEDED(hr)) {
+            builtKeys.insert(nextKey);
+            apiDirty = 0;
+        }
+        return hr;
+    }
+    apiDirty = 0;
+    if (!call.userVertices) {
+        post([this, call, layout, count] { drawGl(call, layout, count); });
+        return D3D_OK;
+    }
+    // The caller may write its vertices again as soon as the call returns.
+    const auto* bytes = static_cast<const std::uint8_t*>(call.userVertices);
+    std::vector<std::uint8_t> vertices(bytes, bytes + std::size_t(count) * call.userStride);
+    post([this, call, layout, count, vertices = std::move(vertices)] {
+        drawCall own = call;
+        own.userVertices = vertices.data();
+        drawGl(own, layout, count);
+    });
+    return D3D_OK;
+}
+
+bool device::foresee(const vertexLayout& layout, const drawCall& call)
+{
+    // The key as bindState finds it on the worker, from the same state by the same rule.
+    const bool points = call.type == D3DPT_POINTLIST;
+    const std::uint64_t id = layoutId(layout);
+    if ((apiDirty & (dirtyProgram | dirtyTextures)) || nextLayoutKey != id ||
+        points != nextPoints) {
+        nextKey = fixedFunctionKey(state, layout, call.type);
+        nextLayoutKey = id;
+        nextPoints = points;
+        apiDirty |= dirtyUndrawn;
+    }
+    if (debugOutput && (apiDirty & dirtyUndrawn))
+        reportUndrawn(layout.pretransformed);
+
+    // What the GL part can fail on: a program's first build, a target's first storage, a
+    // failure the tests armed. A buffer's first storage is made from its copy, which only a
+    // waiting call may read while the program can write it.
+    if (!builtKeys.count(nextKey) || QEV_FAULT_ARMED(CompileShader) ||
+        QEV_FAULT_ARMED(UploadUniforms) || QEV_FAULT_ARMED(TargetStorage))
+        return false;
+    if (!hasStorageNow(state.renderTarget.get()) || !hasStorageNow(state.depthStencil.get()))
+        return false;
+    for (int s = 0; s < nextKey.stageCount; ++s)
+        if (nextKey.stages[s].texture == texture2D &&
+            !static_cast<texture2d*>(state.textures[s].get())->hasStorage)
+            return false;
+    if (!call.userVertices && !state.stream0->store.hasStorage)
+        return false;
+    return !call.indexed || state.indices->store.hasStorage;
+}
+
+HRESULT device::drawGl(const drawCall& call, const vertexLayout& layout, UINT count)
+{
     UINT firstVertex = call.startVertex;
     if (HRESULT hr = feedVertices(call, layout, count, firstVertex); FAILED(hr))
         return hr;
@@ -705,10 +878,10 @@ HRESULT device::feedVertices(const drawCall& call, const vertexLayout& layout, U
         stride = GLsizei(call.userStride);
         firstVertex = 0;
     } else {
-        state.stream0->store.ensureStorage(gl);
-        buffer = state.stream0->store.name.get();
-        base = state.streamOffset;
-        stride = GLsizei(state.streamStride);
+        drawnState.stream0->store.ensureStorage(gl);
+        buffer = drawnState.stream0->store.name.get();
+        base = drawnState.streamOffset;
+        stride = GLsizei(drawnState.streamStride);
     }
 
     // Attributes point into the buffer; unchanged pointers cost no call.
@@ -739,16 +912,14 @@ HRESULT device::bindState(const vertexLayout& layout, D3DPRIMITIVETYPE type)
     const bool points = type == D3DPT_POINTLIST;
     if ((dirty & (dirtyProgram | dirtyTextures)) || layoutKey != layoutId(layout) ||
         points != lastPoints) {
-        currentKey = fixedFunctionKey(state, layout, type);
+        currentKey = fixedFunctionKey(drawnState, layout, type);
         layoutKey = layoutId(layout);
         if (points != lastPoints)
             dirty |= dirtyViewport; // points and the rest draw through different viewports
         lastPoints = points;
         currentProgram = &programs.get(currentKey, gl, deviceScale);
-        dirty |= dirtyTextures | dirtyUndrawn;
+        dirty |= dirtyTextures;
     }
-    if (debugOutput && (dirty & dirtyUndrawn))
-        reportUndrawn(layout.pretransformed);
     if (!currentProgram->name)
         return D3DERR_DRIVERINTERNALERROR; // the program did not build (see programCache::get)
     gl.useProgram(currentProgram->name.get());
@@ -782,7 +953,7 @@ void device::issue(const drawCall& call, UINT count, UINT firstVertex)
         QEV_GL(glDrawArrays(mode, GLint(firstVertex), GLsizei(count)));
         return;
     }
-    indexBuffer* indices = state.indices.get();
+    indexBuffer* indices = drawnState.indices.get();
     indices->store.ensureStorage(gl);
     gl.bindElementBuffer(indices->store.name.get());
     const bool wide = indices->format == D3DFMT_INDEX32;
@@ -832,7 +1003,7 @@ HRESULT device::checkRanges(const vertexLayout& layout, UINT count, const drawCa
 void device::reportUndrawn(bool pretransformed)
 {
     undrawn.clear();
-    state.undrawnStates(currentKey.stageCount, pretransformed, undrawn);
+    state.undrawnStates(nextKey.stageCount, pretransformed, undrawn);
     for (const undrawnState& u : undrawn) {
         const std::string line = "Direct3D 9 stand-in: " +
                                  (u.stage >= 0 ? "stage " + std::to_string(u.stage) + " " : "") +

@@ -1,15 +1,22 @@
 // The device: the API state (apistate.h), the GL context and the draw path that turns the dirty
 // parts of that state into GL state.
 //
-// Each device owns a GL context; every API call that reaches GL first makes its device's context
-// current (`activate`), so several devices can live side by side on one thread. The API entries
-// (api.cpp) check their arguments and forward here; the state changes only through apiState's
-// setters (`set`), which report the dirty groups a draw then binds.
+// Each device owns a GL context and a command stream (commandstream.h). The API side runs on the
+// program's thread: it checks arguments, keeps the API state that Get* calls and checks read, and
+// posts the GL work; the GL side runs the commands on the stream's worker, where the context is
+// current, against a copy of the API state (`drawnState`) that the same setters keep, in order.
+// A draw, clear or upload whose result is certain is posted and returns at once; one that may fail
+// in GL (a program not built yet, storage not made yet, a failure the tests armed) waits for its
+// result, so every call returns what it would without the worker. Without a worker the commands
+// run at once and a device's context is made current at each call that reaches GL (`activate`),
+// so several devices can live side by side on one thread.
 #pragma once
 
 #include "platform/d3d9/apistate.h"
 #include "platform/d3d9/caps.h"
+#include "platform/d3d9/commandstream.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/ffkey.h"
 #include "platform/d3d9/fixedfunction.h"
 #include "platform/d3d9/globject.h"
 #include "platform/d3d9/glstate.h"
@@ -22,8 +29,11 @@
 
 #include <SDL.h>
 
+#include <concepts>
+#include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -41,6 +51,31 @@ struct drawCall {
     INT baseVertex = 0;
 };
 
+// A command's own copy of a setter's argument: the value, or a reference to the object, which then
+// lives until the worker has bound it.
+template <class T>
+struct argCopy {
+    T value;
+    T get() const { return value; }
+};
+template <std::derived_from<refCounted> T>
+struct argCopy<T*> {
+    explicit argCopy(T* p) : object(p)
+    {
+        if (object)
+            object->hold();
+    }
+    argCopy(const argCopy& o) : argCopy(o.object) {}
+    argCopy& operator=(const argCopy&) = delete;
+    ~argCopy()
+    {
+        if (object)
+            object->unhold();
+    }
+    T* get() const { return object; }
+    T* object;
+};
+
 class device final : public IDirect3DDevice9 {
 public:
     // Creates the context on `window` and the implicit back buffer and depth buffer; fills the
@@ -48,22 +83,34 @@ public:
     static HRESULT create(HWND window, D3DPRESENT_PARAMETERS& pp, device** out);
     ~device() override;
 
-    static device* current(); // the device whose context is current, or null
-    void activate();          // makes this device's context current
+    static device* current(); // the device last called, or null
+    void activate();          // without a worker: makes this device's context current
+
+    // [SECTION] The command stream
+    bool threaded() const { return commands.threaded(); }
+    // GL work after everything posted before it; `run` waits for its result.
+    std::uint64_t post(commandStream::command c) { return commands.post(std::move(c)); }
+    template <class F>
+    auto run(F&& f)
+    {
+        activate();
+        return commands.run(std::forward<F>(f));
+    }
+    // Waits for everything posted, and destroys the objects the worker let go of last.
+    void finish();
 
     // [SECTION] The API state: read it, change it through its setters
     const apiState& api() const { return state; }
     template <class... Params, class... Args>
     void set(unsigned (apiState::*setter)(Params...), Args&&... args)
     {
-        dirty |= (state.*setter)(std::forward<Args>(args)...);
+        apiDirty |= (state.*setter)(args...);
+        post([this, setter, ... held = argCopy<std::decay_t<Args>>{args}] {
+            dirty |= (drawnState.*setter)(held.get()...);
+        });
     }
     // A state block's state onto the device: the next draw binds everything again.
-    void applyBlock(const apiState& saved)
-    {
-        state.copyBlockState(saved);
-        dirty = dirtyAll;
-    }
+    void applyBlock(const apiState& saved);
     const D3DPRESENT_PARAMETERS& presentation() const { return presentParameters; }
     surface* backBufferSurface() const { return backBuffer.get(); }
     bool beginScene(); // false when a scene is already open
@@ -81,7 +128,10 @@ public:
     HRESULT draw(const drawCall& call);
 
     // [SECTION] For the device's own objects
-    glState& glCache() { return gl; }
+    glState& glCache() { return gl; } // on the worker
+    // Unlock behind the API: the locked part goes to GL, posted with its own copy of the bytes
+    // once the buffer has storage.
+    HRESULT unlockBuffer(refCounted* buffer, bufferStore& store);
     void adopt(deviceChild* child) { children.insert(child); }
     void disown(deviceChild* child) { children.erase(child); }
     // Binds `s` as the read framebuffer's colour; false when that cannot be read.
@@ -91,9 +141,15 @@ public:
     bool readPixels(surface* s, void* out);
     // GetRenderTargetData behind the API (arguments checked).
     HRESULT copyToSystemMemory(surface* target, surface* dest);
-    int compiledPrograms() const { return programs.compiled(); }
-    memoryUse memory() const; // what the device and its objects hold (inspect.h)
-    int failedPrograms() const { return programs.failed(); }
+    int compiledPrograms()
+    {
+        return run([&] { return programs.compiled(); });
+    }
+    memoryUse memory(); // what the device and its objects hold (inspect.h)
+    int failedPrograms()
+    {
+        return run([&] { return programs.failed(); });
+    }
     const pixelScale& scale() const { return deviceScale; } // API pixels in GL (pixelscale.h)
     // The scale a surface of this usage is stored at: render targets are drawn into at the
     // device's scale; the program's own texels keep their size.
@@ -105,6 +161,20 @@ public:
 private:
     device() = default;
     void initGl();
+    // The GL side of the calls (on the worker).
+    HRESULT clearGl(const std::vector<D3DRECT>& rects, DWORD flags, D3DCOLOR colour, float z,
+                    DWORD stencil);
+    struct swap {
+        bool whole = true; // the whole back buffer; else `source`
+        RECT source{};
+        windowRect to{};
+        int drawableWidth = 0, drawableHeight = 0;
+    };
+    HRESULT presentGl(const swap& p);
+    HRESULT drawGl(const drawCall& call, const vertexLayout& layout, UINT count);
+    // The API side of a draw: the program's key as the worker will find it, the debug output, and
+    // whether the GL part is certain to succeed (else the draw waits for its result).
+    bool foresee(const vertexLayout& layout, const drawCall& call);
     HRESULT flushFramebuffer();
     guardBand viewportGuard() const; // the viewport points draw through
     void flushViewport(bool points);
@@ -126,16 +196,25 @@ private:
 
     // [SECTION] API side
     apiState state;
-    unsigned dirty = dirtyAll; // dirtyGroup bits the next draw binds
+    unsigned apiDirty = dirtyAll; // what changed since the last draw, as `dirty` on the GL side
     D3DPRESENT_PARAMETERS presentParameters{};
     bool inScene = false;
     bool debugOutput = false;       // QEV_D3D9_DEBUG: say which states are not drawn
     std::set<std::string> reported; // the states already named
     std::vector<undrawnState> undrawn;
+    ffKey nextKey; // the key the next draw's program has
+    std::uint64_t nextLayoutKey = ~0ull;
+    bool nextPoints = false;
+    std::unordered_set<ffKey, ffKeyHash> builtKeys; // programs known to have built
+    std::uint64_t lastPresent = 0;                  // the stream's number of the last Present
+    laterDeletes deletes;                           // what the worker let go of last
+    commandStream commands;
 
     // [SECTION] GL side
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
+    apiState drawnState;       // the API state as of the command the worker runs
+    unsigned dirty = dirtyAll; // dirtyGroup bits the next draw binds
     glState gl;
     // GL names the device owns; deleted in the destructor before the context goes.
     glVertexArray vao;

@@ -2,11 +2,13 @@
 // complete (the state cache in glstate.h issues its own through it as well).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace qev_d3d9 {
 
-extern std::uint64_t glCalls;
-#define QEV_GL(call) (++::qev_d3d9::glCalls, call)
+// Atomic: each device makes its calls on a thread of its own.
+extern std::atomic<std::uint64_t> glCalls;
+#define QEV_GL(call) (::qev_d3d9::glCalls.fetch_add(1, std::memory_order_relaxed), call)
 
 } // namespace qev_d3d9

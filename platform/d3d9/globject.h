@@ -2,8 +2,8 @@
 // deletes its name when it goes or takes another, so no path leaks a name or deletes it twice.
 //
 // Deleting needs the context the name was made in to be current. The objects holding owners see
-// to that: a device child makes its device current before it lets go of its names, and the
-// device lets go of its own before it deletes its context.
+// to that: a device child lets go of its names on its device's worker (or with its device's
+// context current, without one), and the device lets go of its own before it deletes its context.
 #pragma once
 
 #include "platform/d3d9/glcall.h"
@@ -15,7 +15,7 @@
 namespace qev_d3d9 {
 
 // GL names held by owners right now, all kinds together: what a long run watches for leaks.
-inline long liveGlNames = 0;
+inline std::atomic<long> liveGlNames = 0;
 
 template <class kind>
 class glName {

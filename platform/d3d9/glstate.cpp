@@ -2,7 +2,7 @@
 
 namespace qev_d3d9 {
 
-std::uint64_t glCalls = 0;
+std::atomic<std::uint64_t> glCalls = 0;
 
 namespace {
 int targetSlot(GLenum target)

@@ -15,7 +15,7 @@ HRESULT readBack(IDirect3DSurface9* s, std::vector<std::uint32_t>& argb)
     d->activate();
     const pixelScale scale = d->scaleFor(surf->desc.Usage);
     argb.assign(size_t(scale.gl(surf->desc.Width)) * size_t(scale.gl(surf->desc.Height)), 0);
-    if (!d->readPixels(surf, argb.data()))
+    if (!d->run([&] { return d->readPixels(surf, argb.data()); }))
         return D3DERR_INVALIDCALL;
     if (surf->desc.Format == D3DFMT_G16R16) {
         // Two 16-bit channels, red in the low half: their high bytes, blue 0.
@@ -46,11 +46,15 @@ int failedProgramCount()
 
 std::uint64_t glCallCount()
 {
+    if (device* d = device::current())
+        d->finish();
     return glCalls;
 }
 
 long liveGlObjectCount()
 {
+    if (device* d = device::current())
+        d->finish();
     return liveGlNames;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/core/renderscale.h"
 #include "platform/d3d9/apientry.h"
 #include "platform/d3d9/caps.h"
+#include "platform/d3d9/commandstream.h"
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/formats.h"
 
@@ -17,17 +18,47 @@ namespace qev_d3d9 {
 
 ULONG refCounted::AddRef()
 {
-    return ++refs;
+    return ULONG(++counts);
+}
+
+bool refCounted::addRefIfAlive()
+{
+    std::uint64_t n = counts.load();
+    while (ULONG(n) != 0)
+        if (counts.compare_exchange_weak(n, n + 1))
+            return true;
+    return false;
 }
 
 ULONG refCounted::Release()
 {
-    if (refs == 0)
-        return 0;
-    ULONG left = --refs;
-    if (left == 0)
+    std::uint64_t n = counts.load();
+    do {
+        if (ULONG(n) == 0)
+            return 0; // released more often than referenced: nothing is left to drop
+    } while (!counts.compare_exchange_weak(n, n - 1));
+    destroyIfUnused(n - 1);
+    return ULONG(n - 1);
+}
+
+void refCounted::hold()
+{
+    counts += oneHold;
+}
+
+void refCounted::unhold()
+{
+    destroyIfUnused(counts -= oneHold);
+}
+
+void refCounted::destroyIfUnused(std::uint64_t left)
+{
+    if (left != 0)
+        return;
+    if (laterDeletes* later = laterDeletes::ofThisThread())
+        later->add(this);
+    else
         delete this;
-    return left;
 }
 
 refCounted::~refCounted() = default;

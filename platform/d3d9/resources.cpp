@@ -33,7 +33,7 @@ void deviceChild::dropGl()
     if (!owner)
         return;
     owner->activate();
-    releaseGl();
+    owner->run([this] { releaseGl(); });
 }
 
 void deviceChild::orphan()
@@ -107,7 +107,9 @@ surface::surface(device* o, kind k, const D3DSURFACE_DESC& d)
 surface::~surface()
 {
     dropGl();
-    if (container)
+    // The texture may already hand out a new surface for the level, if this one waited to be
+    // destroyed (laterDeletes).
+    if (container && container->surfaces[size_t(level)] == this)
         container->surfaces[size_t(level)] = nullptr;
 }
 
@@ -577,14 +579,29 @@ HRESULT bufferStore::lock(glState& gl, UINT offset, UINT size, void** data, DWOR
     return D3D_OK;
 }
 
-HRESULT bufferStore::unlock(glState& gl)
+HRESULT bufferStore::endLock(upload& out)
 {
+    out = upload{};
     if (lockCount == 0 || !name)
         return D3DERR_INVALIDCALL;
     if (--lockCount > 0)
         return D3D_OK;
-    if constexpr (glapi::mapsBuffers) {
-        if (!shadow) {
+    if (!shadow) {
+        out.unmap = true;
+        return D3D_OK;
+    }
+    if ((lockFlags & D3DLOCK_READONLY) || lockEnd == lockBegin)
+        return D3D_OK;
+    out.begin = lockBegin;
+    out.end = lockEnd;
+    out.discard = (lockFlags & D3DLOCK_DISCARD) && (usage & D3DUSAGE_DYNAMIC);
+    return D3D_OK;
+}
+
+HRESULT bufferStore::send(glState& gl, const upload& u, const std::uint8_t* bytes)
+{
+    if (u.unmap) {
+        if constexpr (glapi::mapsBuffers) {
             mapped = nullptr;
             gl.bindCopyWriteBuffer(name.get());
             // False when the storage was lost while mapped (the contents are then undefined).
@@ -592,7 +609,7 @@ HRESULT bufferStore::unlock(glState& gl)
                                                                : D3DERR_DRIVERINTERNALERROR;
         }
     }
-    if ((lockFlags & D3DLOCK_READONLY) || lockEnd == lockBegin)
+    if (u.end == u.begin)
         return D3D_OK;
     if (!hasStorage) {
         // The first contents: the whole copy, zeros where nothing was written.
@@ -601,18 +618,17 @@ HRESULT bufferStore::unlock(glState& gl)
     }
     gl.bindCopyWriteBuffer(name.get());
     const GLsizeiptr whole = GLsizeiptr(length);
-    if (lockBegin == 0 && GLsizeiptr(lockEnd) == whole) {
+    if (u.begin == 0 && GLsizeiptr(u.end) == whole) {
         // The whole buffer is rewritten: new storage with the new contents, so draws that still
         // read the old contents keep them and nothing waits. This also keeps a whole-buffer
         // NOOVERWRITE lock (rewriting what earlier draws may still read) safe.
-        QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, whole, shadow.get(), usageHint()));
+        QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, whole, bytes, usageHint()));
         return D3D_OK;
     }
-    const bool discard = (lockFlags & D3DLOCK_DISCARD) && (usage & D3DUSAGE_DYNAMIC);
-    if (discard)
+    if (u.discard)
         QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, whole, nullptr, usageHint()));
-    QEV_GL(glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(lockBegin),
-                           GLsizeiptr(lockEnd - lockBegin), shadow.get() + lockBegin));
+    QEV_GL(glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(u.begin), GLsizeiptr(u.end - u.begin),
+                           bytes));
     return D3D_OK;
 }
 

@@ -159,7 +159,16 @@ class bufferStore {
 public:
     HRESULT create(UINT length, DWORD usage, D3DPOOL pool, bool keepCopy);
     HRESULT lock(glState& gl, UINT offset, UINT size, void** data, DWORD flags);
-    HRESULT unlock(glState& gl);
+    // What the last Unlock sends to GL: the copy's bytes [begin, end), or the end of a mapping.
+    struct upload {
+        UINT begin = 0, end = 0;
+        bool discard = false; // the rest of the contents may go
+        bool unmap = false;
+    };
+    // Unlock in two parts: the lock's end, on the program's thread, then the GL part with the
+    // bytes from `begin` (the copy's, or a copy of them).
+    HRESULT endLock(upload& out);
+    HRESULT send(glState& gl, const upload& u, const std::uint8_t* bytes);
     void release(device* owner);
     // Gives the GL buffer its storage, with the copy's contents if there is one, if it has none
     // yet: a buffer sized for the worst case and never filled costs the driver nothing.

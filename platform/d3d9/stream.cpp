@@ -34,15 +34,17 @@ GLintptr streamBuffer::write(glState& gl, const void* data, GLsizeiptr size, GLs
         QEV_GL(glBufferData(GL_COPY_WRITE_BUFFER, capacity, nullptr, GL_STREAM_DRAW));
         offset = 0;
     }
-    if (glapi::mapsBuffers) {
-        void* target = QEV_GL(glMapBufferRange(GL_COPY_WRITE_BUFFER, offset, size,
-                                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
-                                                   GL_MAP_INVALIDATE_RANGE_BIT));
-        if (!target)
-            return -1;
+    void* target = nullptr;
+    if (glapi::mapsBuffers)
+        target = QEV_GL(glMapBufferRange(GL_COPY_WRITE_BUFFER, offset, size,
+                                         GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
+                                             GL_MAP_INVALIDATE_RANGE_BIT));
+    if (target) {
         std::memcpy(target, data, size_t(size));
         QEV_GL(glUnmapBuffer(GL_COPY_WRITE_BUFFER));
     } else {
+        // No mapping here, or none to be had: a write that cannot fail, so a draw posted on the
+        // worker's promise of success keeps it.
         QEV_GL(glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, data));
     }
     head = offset + size;

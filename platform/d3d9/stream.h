@@ -14,7 +14,7 @@ public:
     void create(glState& gl, GLsizeiptr capacity);
     void destroy(glState& gl);
     // Copies `size` bytes in at the next multiple of `alignment` (growing the buffer for data
-    // larger than all of it); returns their offset, or -1 when nothing could be written.
+    // larger than all of it); returns their offset, or -1 for no bytes.
     GLintptr write(glState& gl, const void* data, GLsizeiptr size, GLsizeiptr alignment);
 
     glBuffer name;

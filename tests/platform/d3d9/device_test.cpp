@@ -246,10 +246,12 @@ TEST_F(freshDevice, EdgeKeysBuildTheirPrograms)
     auto* d = static_cast<device*>(dev);
     d->activate();
     programCache cache;
-    for (const auto& c : cases)
-        EXPECT_TRUE(cache.get(c.key, d->glCache(), pixelScale{}).name) << c.what;
-    EXPECT_EQ(cache.failed(), 0);
-    cache.release(d->glCache());
+    d->run([&] { // where the device's context is current
+        for (const auto& c : cases)
+            EXPECT_TRUE(cache.get(c.key, d->glCache(), pixelScale{}).name) << c.what;
+        EXPECT_EQ(cache.failed(), 0);
+        cache.release(d->glCache());
+    });
 }
 
 // [SECTION] Creation and its failures
@@ -280,14 +282,17 @@ TEST_F(freshDevice, PresentationIntervalSetsTheSwapIntervalAndZeroSizesTakeTheWi
     pp.BackBufferWidth = 0;
     pp.BackBufferHeight = 0;
     ASSERT_EQ(create(), D3D_OK);
-    EXPECT_EQ(SDL_GL_GetSwapInterval(), 0); // immediate: no wait for the retrace
-    EXPECT_EQ(pp.BackBufferWidth, 64u);     // filled in from the window, as the API does
+    const auto swapInterval = [&] {
+        return static_cast<qev_d3d9::device*>(dev)->run([] { return SDL_GL_GetSwapInterval(); });
+    };
+    EXPECT_EQ(swapInterval(), 0);       // immediate: no wait for the retrace
+    EXPECT_EQ(pp.BackBufferWidth, 64u); // filled in from the window, as the API does
     EXPECT_EQ(pp.BackBufferHeight, 48u);
     EXPECT_EQ(dev->Release(), 0u);
     pp.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
     dev = nullptr;
     ASSERT_EQ(create(), D3D_OK);
-    EXPECT_EQ(SDL_GL_GetSwapInterval(), 1);
+    EXPECT_EQ(swapInterval(), 1);
 }
 
 TEST_F(freshDevice, RefusesParametersItCannotHonour)
@@ -376,10 +381,11 @@ TEST(direct3d, CapsReportEightTexturesHardwareLightingAndTheGlPointRange)
     ASSERT_EQ(shared().d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
     EXPECT_EQ(caps.MaxSimultaneousTextures, 8u);
     EXPECT_NE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT, 0u);
-    // Any call that reaches GL makes the shared device's context current for the query.
-    shared().dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    // The query is made where the shared device's context is current.
     GLfloat range[2] = {0, 0};
-    glGetFloatv(GL_POINT_SIZE_RANGE, range);
+    static_cast<qev_d3d9::device*>(shared().dev)->run([&] {
+        glGetFloatv(GL_POINT_SIZE_RANGE, range);
+    });
     EXPECT_EQ(caps.MaxPointSize, range[1]);
     EXPECT_GE(caps.MaxPointSize, 64.0f);
 
@@ -814,10 +820,11 @@ TEST_F(resources, MemoryUseCountsEachObjectByOwner)
     EXPECT_EQ(with.glTextures - before.glTextures, 64u * 32 * 4 + 32u * 16 * 4);
     EXPECT_EQ(with.glTargets - before.glTargets, 2 * 16u * 16 * 4);
     EXPECT_EQ(with.textureCopies - before.textureCopies, 32u * 16 * 4);
-    // The index buffer keeps a copy for the draws' range checks; where GL maps buffers, the
-    // vertex buffer's locks hand out its GL storage instead.
-    EXPECT_EQ(with.bufferCopies - before.bufferCopies,
-              600u + (qev_d3d9::glapi::mapsBuffers ? 0u : 1000u));
+    // The index buffer keeps a copy for the draws' range checks; where GL maps buffers and no
+    // worker owns GL, the vertex buffer's locks hand out its GL storage instead.
+    const bool mapped =
+        qev_d3d9::glapi::mapsBuffers && !static_cast<qev_d3d9::device*>(dev)->threaded();
+    EXPECT_EQ(with.bufferCopies - before.bufferCopies, 600u + (mapped ? 0u : 1000u));
     EXPECT_EQ(with.glBuffers - before.glBuffers, 1000u);
     t->UnlockRect(1);
     t->Release();
@@ -1361,12 +1368,14 @@ TEST_F(resources, PresentScalesTheBackBufferIntoTheWindow)
     SDL_GL_GetDrawableSize(w, &dw, &dh);
     ASSERT_EQ(dw, width / 2);
     // The offscreen driver keeps the presented picture readable: the top is at the top.
-    GLint readBinding = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     std::vector<std::uint32_t> px(size_t(dw) * size_t(dh));
-    glReadPixels(0, 0, dw, dh, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, px.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readBinding)); // as the stand-in left it
+    static_cast<qev_d3d9::device*>(dev)->run([&] { // where the device's context is current
+        GLint readBinding = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadPixels(0, 0, dw, dh, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, px.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readBinding)); // as the stand-in left it
+    });
     SDL_SetWindowSize(w, width, height);
     // GL's window rows run bottom first.
     EXPECT_EQ(px[size_t(dh - 10) * size_t(dw) + 10] & 0xFFFFFF, 0xFF0000u);

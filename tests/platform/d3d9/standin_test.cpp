@@ -2,6 +2,7 @@
 // under Wine's, see windows/tests.cmake): the stencil in its GL framebuffer, its program cache.
 #include "tests/platform/d3d9/fixture.h"
 
+#include "platform/d3d9/device.h"
 #include "platform/d3d9/inspect.h"
 
 #include <epoxy/gl.h>
@@ -24,15 +25,18 @@ TEST_F(standIn, ClearOfStencilReachesTheStencilBuffer)
     dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0);
     const D3DRECT corner = {0, 0, 8, 8};
     EXPECT_EQ(dev->Clear(1, &corner, D3DCLEAR_STENCIL, 0, 1.0f, 0x5A), D3D_OK);
-    // The framebuffer the clear drew into holds the stencil: read it straight from GL.
-    GLint drawn = 0, read = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(drawn));
+    // The framebuffer the clear drew into holds the stencil: read it straight from GL, where
+    // the device's context is current.
     std::uint8_t stencil[2] = {0, 0};
-    glReadPixels(4, 4, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil[0]);
-    glReadPixels(20, 20, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil[1]);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read)); // as the stand-in left it
+    static_cast<qev_d3d9::device*>(dev)->run([&] {
+        GLint drawn = 0, read = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(drawn));
+        glReadPixels(4, 4, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil[0]);
+        glReadPixels(20, 20, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil[1]);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read)); // as the stand-in left it
+    });
     EXPECT_EQ(stencil[0], 0x5A);
     EXPECT_EQ(stencil[1], 0);
     dev->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
