@@ -90,15 +90,6 @@ HRESULT onWorker(T* t, F f)
     return t->owner ? t->owner->run(f) : f();
 }
 
-// A buffer's lock: its copy, on the program's thread, or a mapping of its GL storage.
-HRESULT lockBuffer(device* d, qev_d3d9::bufferStore& store, UINT offset, UINT size, void** data,
-                   DWORD flags)
-{
-    if (store.shadow)
-        return store.lock(d->glCache(), offset, size, data, flags);
-    return d->run([&] { return store.lock(d->glCache(), offset, size, data, flags); });
-}
-
 } // namespace
 
 // [SECTION] Resources
@@ -209,7 +200,7 @@ HRESULT IDirect3DVertexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD 
     clearOut(data);
     QEV_FAULT(Lock);
     auto* b = childOf<qev_d3d9::vertexBuffer>(this);
-    return b->owner ? lockBuffer(b->owner, b->store, offset, size, data, flags)
+    return b->owner ? b->owner->lockBuffer(b->store, offset, size, data, flags)
                     : D3DERR_INVALIDCALL;
 }
 
@@ -225,7 +216,7 @@ HRESULT IDirect3DIndexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD f
     clearOut(data);
     QEV_FAULT(Lock);
     auto* b = childOf<qev_d3d9::indexBuffer>(this);
-    return b->owner ? lockBuffer(b->owner, b->store, offset, size, data, flags)
+    return b->owner ? b->owner->lockBuffer(b->store, offset, size, data, flags)
                     : D3DERR_INVALIDCALL;
 }
 
@@ -313,9 +304,11 @@ HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf
         return D3DERR_INVALIDCALL;
     return create(new qev_d3d9::vertexBuffer(d), out, [&](qev_d3d9::vertexBuffer& b) {
         b.fvf = fvf;
-        // With a worker the program writes a copy, sent with each Unlock: GL's storage is the
-        // worker's.
-        const bool copy = !qev_d3d9::glapi::mapsBuffers || d->threaded();
+        // With a worker, a dynamic buffer's locks write a copy, sent with each Unlock, so a
+        // frame's locks wait for nothing; the others, locked once or seldom, hand out the GL
+        // storage, mapped on the worker, and keep no copy.
+        const bool copy =
+            !qev_d3d9::glapi::mapsBuffers || (d->threaded() && (usage & D3DUSAGE_DYNAMIC));
         return d->run([&] { return b.store.create(length, usage, pool, copy); });
     });
 }
@@ -339,6 +332,7 @@ HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT 
     return create(new qev_d3d9::indexBuffer(d), out, [&](qev_d3d9::indexBuffer& b) {
         b.format = format;
         // The draws' range checks read the indices from the copy.
+        b.store.checked = true;
         return d->run([&] { return b.store.create(length, usage, pool, true); });
     });
 }

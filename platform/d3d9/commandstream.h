@@ -15,7 +15,6 @@
 #pragma once
 
 #include <condition_variable>
-#include <vector>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -23,6 +22,7 @@
 #include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace qev_d3d9 {
 

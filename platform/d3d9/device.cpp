@@ -420,6 +420,19 @@ void device::flushViewport(bool points)
     gl.depthRange(v.MinZ, v.MaxZ);
 }
 
+HRESULT device::lockBuffer(bufferStore& store, UINT offset, UINT size, void** data, DWORD flags)
+{
+    if (store.inFlight) {
+        // The copy went with the last Unlock's command, which gives it back once it has sent it.
+        commands.waitFor(store.inFlight);
+        store.shadow = std::move(store.returned);
+        store.inFlight = 0;
+    }
+    if (store.shadow)
+        return store.lock(gl, offset, size, data, flags); // no GL: the copy's bookkeeping only
+    return run([&] { return store.lock(gl, offset, size, data, flags); });
+}
+
 HRESULT device::unlockBuffer(refCounted* buffer, bufferStore& store)
 {
     bufferStore::upload u;
@@ -428,10 +441,21 @@ HRESULT device::unlockBuffer(refCounted* buffer, bufferStore& store)
     // A mapping ends, or the first contents make the storage from the whole copy: waited for.
     if (u.unmap || !store.hasStorage || !threaded())
         return run([&] { return store.send(gl, u, store.shadow.get() + u.begin); });
-    const std::uint8_t* from = store.shadow.get() + u.begin;
-    post([this, held = argCopy<refCounted*>(buffer), &store, u,
-          bytes = std::vector<std::uint8_t>(from, from + (u.end - u.begin))] {
-        store.send(gl, u, bytes.data());
+    if (store.checked) {
+        // The draws' range checks go on reading the copy: the command takes the part it sends.
+        const std::uint8_t* from = store.shadow.get() + u.begin;
+        post([this, held = argCopy<refCounted*>(buffer), &store, u,
+              bytes = std::vector<std::uint8_t>(from, from + (u.end - u.begin))] {
+            store.send(gl, u, bytes.data());
+        });
+        return D3D_OK;
+    }
+    // The command takes the copy itself, and gives it back for the next lock: a buffer
+    // rewritten every frame costs no second copy.
+    std::uint8_t* bytes = store.shadow.release();
+    store.inFlight = post([this, held = argCopy<refCounted*>(buffer), &store, u, bytes] {
+        store.send(gl, u, bytes + u.begin);
+        store.returned.reset(bytes);
     });
     return D3D_OK;
 }

@@ -129,8 +129,10 @@ public:
 
     // [SECTION] For the device's own objects
     glState& glCache() { return gl; } // on the worker
-    // Unlock behind the API: the locked part goes to GL, posted with its own copy of the bytes
-    // once the buffer has storage.
+    // A buffer's Lock and Unlock behind the API. A lock of a buffer with a copy is the program's
+    // thread's alone; the last Unlock then posts the locked part (see unlockBuffer). Without a
+    // copy the lock maps the GL storage, on the worker.
+    HRESULT lockBuffer(bufferStore& store, UINT offset, UINT size, void** data, DWORD flags);
     HRESULT unlockBuffer(refCounted* buffer, bufferStore& store);
     void adopt(deviceChild* child) { children.insert(child); }
     void disown(deviceChild* child) { children.erase(child); }

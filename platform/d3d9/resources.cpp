@@ -634,7 +634,7 @@ HRESULT bufferStore::send(glState& gl, const upload& u, const std::uint8_t* byte
 
 void bufferStore::account(memoryUse& use) const
 {
-    if (shadow)
+    if (shadow || returned)
         use.bufferCopies += length;
     if (hasStorage)
         use.glBuffers += length;

@@ -185,6 +185,11 @@ public:
         void operator()(std::uint8_t* p) const noexcept { std::free(p); }
     };
     std::unique_ptr<std::uint8_t[], freeBytes> shadow;
+    // While the last Unlock's command (number `inFlight` in the device's stream) sends the copy,
+    // the command owns it; it leaves it in `returned` for the next lock.
+    std::uint64_t inFlight = 0;
+    std::unique_ptr<std::uint8_t[], freeBytes> returned;
+    bool checked = false;           // an index buffer: the draws' range checks read the copy
     std::uint8_t* mapped = nullptr; // the GL storage while a copyless buffer is locked
     UINT length = 0;
     bool hasStorage = false; // the GL buffer has its storage

@@ -820,11 +820,10 @@ TEST_F(resources, MemoryUseCountsEachObjectByOwner)
     EXPECT_EQ(with.glTextures - before.glTextures, 64u * 32 * 4 + 32u * 16 * 4);
     EXPECT_EQ(with.glTargets - before.glTargets, 2 * 16u * 16 * 4);
     EXPECT_EQ(with.textureCopies - before.textureCopies, 32u * 16 * 4);
-    // The index buffer keeps a copy for the draws' range checks; where GL maps buffers and no
-    // worker owns GL, the vertex buffer's locks hand out its GL storage instead.
-    const bool mapped =
-        qev_d3d9::glapi::mapsBuffers && !static_cast<qev_d3d9::device*>(dev)->threaded();
-    EXPECT_EQ(with.bufferCopies - before.bufferCopies, 600u + (mapped ? 0u : 1000u));
+    // The index buffer keeps a copy for the draws' range checks; where GL maps buffers, the
+    // vertex buffer's locks hand out its GL storage instead.
+    EXPECT_EQ(with.bufferCopies - before.bufferCopies,
+              600u + (qev_d3d9::glapi::mapsBuffers ? 0u : 1000u));
     EXPECT_EQ(with.glBuffers - before.glBuffers, 1000u);
     t->UnlockRect(1);
     t->Release();
