@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
 namespace qev_d3d9 {
 
 namespace {
@@ -106,6 +110,9 @@ void commandStream::waitFor(std::uint64_t number)
 
 void commandStream::loop(command enter, command leave)
 {
+#if defined(__linux__)
+    pthread_setname_np(pthread_self(), "d3d9-worker"); // for profilers and debuggers
+#endif
     enter();
     std::unique_lock<std::mutex> g(lock);
     for (;;) {
