@@ -7,6 +7,10 @@
 
 #include <epoxy/gl.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace d3d9test {
 namespace {
 
@@ -98,6 +102,65 @@ TEST_F(standIn, ProgramsCompileOncePerStateCombination)
     drawRect(dev, 0, 0, 8, 8, 0xFFFFFFFF);
     drawRect(dev, 0, 0, 8, 8, 0xFFFFFFFF);
     EXPECT_EQ(qev_d3d9::compiledProgramCount(), first + 1);
+}
+
+// What the caller hands to a draw or an Unlock it may write again as soon as the call returns:
+// each draw shows the vertices it had. The worker is held back meanwhile, so every call below is
+// still queued when the next one rewrites the memory. Five columns: two drawn from user memory
+// rewritten in place, three from one dynamic buffer locked again for each.
+TEST_F(standIn, VerticesHandedToACallMayBeRewrittenAtOnce)
+{
+    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    const DWORD colours[5] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF};
+    const auto column = [&](rhwVertex* v, int i) {
+        const float x0 = float(i * width / 5), x1 = float((i + 1) * width / 5);
+        const float y1 = float(height);
+        v[0] = {x0, 0, 0.5f, 1, colours[i], 0, 0};
+        v[1] = {x1, 0, 0.5f, 1, colours[i], 0, 0};
+        v[2] = {x1, y1, 0.5f, 1, colours[i], 0, 0};
+        v[3] = {x0, y1, 0.5f, 1, colours[i], 0, 0};
+    };
+    rhwVertex user[4];
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(sizeof user, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, rhwFvf,
+                                      D3DPOOL_DEFAULT, &vb, nullptr),
+              D3D_OK);
+    // First uses wait for their result (a program's build, a buffer's storage): made first.
+    void* bytes = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &bytes, 0), D3D_OK);
+    ASSERT_EQ(vb->Unlock(), D3D_OK);
+    drawRect(dev, 0, 0, 1, 1, 0xFF000000);
+    dev->SetStreamSource(0, vb, 0, sizeof(rhwVertex));
+    dev->DrawPrimitive(D3DPT_POINTLIST, 0, 0);
+
+    auto* d = static_cast<qev_d3d9::device*>(dev);
+    std::atomic<bool> go{!d->threaded()};
+    d->post([&] {
+        while (!go)
+            std::this_thread::yield();
+    });
+    // A lock waits for the Unlock before it to have sent the copy: the worker goes on in time.
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        go = true;
+    });
+    for (int i = 0; i < 2; ++i) {
+        column(user, i);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, user, sizeof(rhwVertex)), D3D_OK);
+    }
+    ASSERT_EQ(dev->SetStreamSource(0, vb, 0, sizeof(rhwVertex)), D3D_OK);
+    for (int i = 2; i < 5; ++i) {
+        ASSERT_EQ(vb->Lock(0, 0, &bytes, 0), D3D_OK);
+        column(static_cast<rhwVertex*>(bytes), i);
+        ASSERT_EQ(vb->Unlock(), D3D_OK);
+        ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2), D3D_OK);
+    }
+    release.join();
+    grab();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(at(i * width / 5 + width / 10, height / 2), colours[i]) << "column " << i;
+    dev->SetStreamSource(0, nullptr, 0, 0);
+    EXPECT_EQ(vb->Release(), 0u);
 }
 
 } // namespace
