@@ -422,11 +422,19 @@ void device::flushViewport(bool points)
 
 HRESULT device::lockBuffer(bufferStore& store, UINT offset, UINT size, void** data, DWORD flags)
 {
-    if (store.inFlight) {
+    if (store.sending) {
         // The copy went with the last Unlock's command, which gives it back once it has sent it.
-        commands.waitFor(store.inFlight);
-        store.shadow = std::move(store.returned);
-        store.inFlight = 0;
+        // One still being sent is copied instead of waited for: the worker only reads it.
+        std::lock_guard<std::mutex> g(store.handback);
+        if (store.returned.get() == store.sending) {
+            store.shadow = std::move(store.returned);
+        } else {
+            store.shadow.reset(static_cast<std::uint8_t*>(std::malloc(store.length)));
+            if (!store.shadow)
+                return E_OUTOFMEMORY;
+            std::memcpy(store.shadow.get(), store.sending, store.length);
+        }
+        store.sending = nullptr;
     }
     if (store.shadow)
         return store.lock(gl, offset, size, data, flags); // no GL: the copy's bookkeeping only
@@ -450,12 +458,20 @@ HRESULT device::unlockBuffer(refCounted* buffer, bufferStore& store)
         });
         return D3D_OK;
     }
-    // The command takes the copy itself, and gives it back for the next lock: a buffer
-    // rewritten every frame costs no second copy.
+    // The command takes the copy itself, and gives it back for the next lock if that has not
+    // copied it meanwhile: a buffer rewritten every frame costs no second copy.
     std::uint8_t* bytes = store.shadow.release();
-    store.inFlight = post([this, held = argCopy<refCounted*>(buffer), &store, u, bytes] {
+    {
+        std::lock_guard<std::mutex> g(store.handback);
+        store.sending = bytes;
+    }
+    post([this, held = argCopy<refCounted*>(buffer), &store, u, bytes] {
         store.send(gl, u, bytes + u.begin);
-        store.returned.reset(bytes);
+        std::lock_guard<std::mutex> g(store.handback);
+        if (store.sending == bytes)
+            store.returned.reset(bytes);
+        else
+            std::free(bytes);
     });
     return D3D_OK;
 }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace qev_d3d9 {
@@ -185,9 +186,10 @@ public:
         void operator()(std::uint8_t* p) const noexcept { std::free(p); }
     };
     std::unique_ptr<std::uint8_t[], freeBytes> shadow;
-    // While the last Unlock's command (number `inFlight` in the device's stream) sends the copy,
-    // the command owns it; it leaves it in `returned` for the next lock.
-    std::uint64_t inFlight = 0;
+    // While the last Unlock's command sends the copy (`sending`), the command owns it; it leaves
+    // it in `returned` for the next lock, or frees it if that lock took a copy of it meanwhile.
+    std::mutex handback; // guards `sending` and `returned` between the program and the worker
+    std::uint8_t* sending = nullptr;
     std::unique_ptr<std::uint8_t[], freeBytes> returned;
     bool checked = false;           // an index buffer: the draws' range checks read the copy
     std::uint8_t* mapped = nullptr; // the GL storage while a copyless buffer is locked

@@ -690,15 +690,23 @@ int renderFrames(const options& o, clockType::time_point processStart)
     const auto renderStart = clockType::now();
     const double cpuStart = processCpuSeconds();
     long finished = 0;
-    for (long k = span.first; k < span.end && !stopSignal; ++k) {
-        auto at = clockType::now();
+    const auto draw = [&](long k) {
+        const auto at = clockType::now();
         drawFrame(c, float(frameTime(o, k)));
         times.drawing += secondsSince(at);
-        at = clockType::now();
+    };
+    if (span.first < span.end)
+        draw(span.first);
+    for (long k = span.first; k < span.end && !stopSignal; ++k) {
+        const auto at = clockType::now();
         reader.read(frame);
         times.readBack += secondsSince(at);
         if (stopSignal)
             break; // the frame in flight is dropped
+        // The next frame's calls go to the renderer before this one is encoded: the renderer
+        // draws it meanwhile (on the Direct3D 9 stand-in's worker and the driver's threads).
+        if (k + 1 < span.end)
+            draw(k + 1);
         if (!sink.take(k, frame, times)) {
             if (stopSignal)
                 break;

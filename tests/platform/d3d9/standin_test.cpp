@@ -139,7 +139,7 @@ TEST_F(standIn, VerticesHandedToACallMayBeRewrittenAtOnce)
         while (!go)
             std::this_thread::yield();
     });
-    // A lock waits for the Unlock before it to have sent the copy: the worker goes on in time.
+    // Nothing below waits for the worker, but a stand-in that did would wait for this too.
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         go = true;
