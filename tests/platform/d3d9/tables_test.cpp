@@ -25,6 +25,21 @@ struct enumCase {
     GLenum expected;
 };
 
+// A 64 x 48 back buffer of no device, for an apiState to hold as its render target; the caller
+// releases it.
+surface* detachedBackBuffer()
+{
+    D3DSURFACE_DESC desc{D3DFMT_X8R8G8B8,
+                         D3DRTYPE_SURFACE,
+                         D3DUSAGE_RENDERTARGET,
+                         D3DPOOL_DEFAULT,
+                         D3DMULTISAMPLE_NONE,
+                         0,
+                         64,
+                         48};
+    return new surface(nullptr, surface::kind::backBuffer, desc);
+}
+
 TEST(translations, EveryApiValueHasItsGlCounterpartAndOthersNone)
 {
     const enumCase cases[] = {
@@ -454,15 +469,7 @@ TEST(fixedFunctionKey, IsMadeFromTheStateTheLayoutAndThePrimitiveByTheRules)
          },
          [](ffKey&) {}},
     };
-    D3DSURFACE_DESC desc{D3DFMT_X8R8G8B8,
-                         D3DRTYPE_SURFACE,
-                         D3DUSAGE_RENDERTARGET,
-                         D3DPOOL_DEFAULT,
-                         D3DMULTISAMPLE_NONE,
-                         0,
-                         64,
-                         48};
-    auto* backBuffer = new surface(nullptr, surface::kind::backBuffer, desc);
+    surface* backBuffer = detachedBackBuffer();
     for (const keyCase& c : cases) {
         apiState state;
         state.reset(backBuffer, nullptr);
@@ -518,15 +525,7 @@ TEST(uniformBlock, MembersCarryTheStructsOffsetsAndArrayStrides)
 // Every state the table knows: what a change marks, and which values are named as not drawn.
 TEST(stateTable, GivesEachStateItsDirtyGroupAndWhatIsNotDrawn)
 {
-    D3DSURFACE_DESC desc{D3DFMT_X8R8G8B8,
-                         D3DRTYPE_SURFACE,
-                         D3DUSAGE_RENDERTARGET,
-                         D3DPOOL_DEFAULT,
-                         D3DMULTISAMPLE_NONE,
-                         0,
-                         64,
-                         48};
-    auto* backBuffer = new surface(nullptr, surface::kind::backBuffer, desc);
+    surface* backBuffer = detachedBackBuffer();
     const auto undrawn = [&](void (*setUp)(apiState&), int stages, bool pretransformed) {
         apiState state;
         state.reset(backBuffer, nullptr);
